@@ -1,0 +1,47 @@
+// gfx/image.h - image resources (IMAG) and sprite drawing.
+//
+// Every picture is decoded at start-up (loadall) into a dax_texture of
+// 5-6-5 pixels. draw_image copies a rectangle of it into a 240 x 320 frame
+// (always back_buffer, pitch 240) with clipping, in one of three modes.
+// Game thread only.
+#pragma once
+
+#include <cstdint>
+
+struct zu_packres;
+
+// The colour key: transparent in key_mode and shade_mode.
+constexpr uint16_t colour_key = 0x001F;
+
+enum draw_mode : int {
+  copy_mode = 0,   // d = s for every pixel, the key included
+  key_mode = 1,    // d = s unless s is the key
+  shade_mode = 2,  // unless s is the key, each channel of d scaled by s/32
+};
+
+struct dax_texture {
+  uint8_t header[16];  // the HEAD data: format at 2, width at 4, height at 6 (u16 LE)
+  uint16_t* pixels;    // width x height pixels, or nullptr when none were accepted
+};
+
+// A rectangle of image pixels; right and bottom are exclusive.
+struct image_rect {
+  int left, top, right, bottom;
+};
+
+// IMAG load and unload routines (registered by start-up). Both return 0.
+int dax_tex_load(zu_packres* res);
+int dax_tex_unload(zu_packres* res);
+
+int image_width(const dax_texture* image);
+int image_height(const dax_texture* image);
+
+// Draws `rect` of `image` (nullptr: the whole image) with its top left at
+// (x, y). Returns, in key and shade modes, the offset of the rightmost source
+// column drawn from the clipped rectangle's left edge; 0 otherwise.
+int draw_image(const dax_texture* image, const image_rect* rect, int x, int y, uint16_t* dest,
+               int pitch, int mode);
+
+// Offset from rect.left of the rightmost column of `rect` holding a pixel
+// other than the key, or 0 if none.
+int glyph_right(const dax_texture* image, const image_rect& rect);

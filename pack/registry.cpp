@@ -1,0 +1,264 @@
+// pack/registry.cpp - pack parser and resource registry.
+#include "pack/registry.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/log.h"
+
+zu_packsystem* g_registry = nullptr;
+
+namespace {
+
+char tag_char(uint32_t code, int i) {
+  const char c = static_cast<char>((code >> (8 * i)) & 0xFF);
+  return c;
+}
+
+// Stepped binary search over `n` records for which cmp(i) gives the sign of
+// (key - record i). Returns the index found, or -1.
+template <typename Compare>
+int32_t stepped_search(int32_t n, int32_t first_step, Compare cmp) {
+  if (n <= 0) return -1;
+  int32_t base = 0;
+  int32_t remaining = n;
+  int32_t s = first_step;
+  for (;;) {
+    if (s < remaining) {
+      const int c = cmp(base + s);
+      if (c == 0) return base + s;
+      if (s == 0) return -1;
+      if (c > 0) {
+        base += s;
+        remaining -= s;
+      }
+    }
+    s /= 2;
+  }
+}
+
+int32_t find_name(const std::vector<zu_packres>& entries, const char* name) {
+  const int32_t n = static_cast<int32_t>(entries.size());
+  return stepped_search(n, search_step(n), [&](int32_t i) {
+    const int c = std::strcmp(name, entries[static_cast<size_t>(i)].name.c_str());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  });
+}
+
+bool read_exact(FILE* f, void* out, size_t n) { return std::fread(out, 1, n, f) == n; }
+
+}  // namespace
+
+int32_t search_step(int32_t n) {
+  if (n <= 0) return 0;
+  if (n <= 2) return 1;
+  int32_t s = 1;
+  while (s * 2 < n) s *= 2;
+  return s;
+}
+
+// ---- zu_packparser -------------------------------------------------------
+
+zu_packparser::zu_packparser(zu_packsystem* reg, const char* path)
+    : registry(reg), file(nullptr), error(0), header{} {
+  file = std::fopen(path, "rb");
+  if (!file) {
+    error = -1;
+    log_message(log_error, "ERROR[zu_packparser::zu_packparser()]:");
+    log_message(log_error, "  Couldn't Open %s", path);
+    return;
+  }
+  log_message(log_info, "Parsing Pack:%s", path);
+  std::memset(header, 0, sizeof header);
+
+  std::fseek(file, 0, SEEK_END);
+  const long end = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
+  const uint64_t file_size = end < 0 ? 0 : static_cast<uint64_t>(end);
+  uint64_t pos = 0;
+
+  for (;;) {
+    uint8_t head[9];
+    if (!read_exact(file, head, 4)) break;  // the normal end of the pack
+    if (!read_exact(file, head + 4, 5)) {
+      log_message(log_error, "Pack %s: chunk header cut short at offset %llu", path,
+                  static_cast<unsigned long long>(pos));
+      break;
+    }
+    const uint32_t tag = read_u32le(head);
+    const uint32_t size = read_u32le(head + 4);
+    const uint32_t n = head[8];
+    char name[256] = {};
+    if (n > 0 && !read_exact(file, name, n)) {
+      log_message(log_error, "Pack %s: chunk name cut short at offset %llu", path,
+                  static_cast<unsigned long long>(pos));
+      break;
+    }
+    name[n > 0 ? n - 1 : 0] = '\0';  // a name always ends inside the buffer
+    const uint64_t data_offset = pos + chunk_data_offset(n);
+    if (data_offset + size > file_size || data_offset + size > 0xFFFFFFFFull) {
+      log_message(log_error, "Pack %s: chunk \"%s\" runs past the end of the file", path, name);
+      break;
+    }
+    std::fseek(file, static_cast<long>(data_offset), SEEK_SET);
+
+    const zu_restype* type = reg->findtype(tag);
+    if (type) {
+      log_message(log_info, "   %c%c%c%c %s", tag_char(tag, 0), tag_char(tag, 1),
+                  tag_char(tag, 2), tag_char(tag, 3), name);
+      if (entries.size() == entries.capacity()) entries.reserve(entries.size() + 64);
+      entries.push_back(zu_packres{this, tag, *type, name, size,
+                                   static_cast<uint32_t>(data_offset), nullptr, nullptr});
+    } else {
+      log_message(log_warning, "   %c%c%c%c %s", tag_char(tag, 0), tag_char(tag, 1),
+                  tag_char(tag, 2), tag_char(tag, 3), name);
+    }
+    if (tag == type_pfhd) {
+      const size_t take = size < sizeof header ? size : sizeof header;
+      if (!read_exact(file, header, take)) break;
+    }
+    pos = data_offset + size + chunk_data_padding(size);
+    if (std::fseek(file, static_cast<long>(pos), SEEK_SET) != 0) break;
+  }
+
+  std::stable_sort(entries.begin(), entries.end(), [](const zu_packres& a, const zu_packres& b) {
+    return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
+  });
+}
+
+zu_packparser::~zu_packparser() {
+  for (zu_packres& r : entries) freeres(&r);
+  if (file) std::fclose(file);
+}
+
+// ---- zu_packsystem -------------------------------------------------------
+
+zu_packsystem::zu_packsystem() {
+  addtype(type_pfhd, nullptr, nullptr);
+  addtype(type_rawd, nullptr, nullptr);
+}
+
+zu_packsystem::~zu_packsystem() {
+  for (int i = 0; i < count_; ++i) {
+    delete packs_[i];
+    packs_[i] = nullptr;
+  }
+  count_ = 0;
+}
+
+void zu_packsystem::addtype(uint32_t code, zu_resfn load, zu_resfn unload) {
+  if (type_count_ >= max_types) {
+    log_message(log_error, "zu_packsystem::addtype() type table full");
+    return;
+  }
+  types_[type_count_++] = zu_restype{code, load, unload};
+  type_step_ = search_step(type_count_);
+  std::stable_sort(types_, types_ + type_count_,
+                   [](const zu_restype& a, const zu_restype& b) { return a.code < b.code; });
+}
+
+const zu_restype* zu_packsystem::findtype(uint32_t code) const {
+  const int32_t i = stepped_search(type_count_, type_step_, [&](int32_t k) {
+    const uint32_t c = types_[k].code;
+    return code < c ? -1 : (code > c ? 1 : 0);
+  });
+  return i < 0 ? nullptr : &types_[i];
+}
+
+int zu_packsystem::addpack(const char* path) {
+  if (count_ >= max_packs) {
+    log_message(log_error, "zu_packsystem::addpack() too many packs");
+    return -1;
+  }
+  zu_packparser* p = new zu_packparser(this, path);
+  if (p->error) {
+    delete p;
+    return -1;
+  }
+  packs_[count_++] = p;
+  return 0;
+}
+
+void zu_packsystem::loadall() {
+  for (int i = 0; i < count_; ++i)
+    for (zu_packres& r : packs_[i]->entries) getobject(&r);
+}
+
+zu_packres* zu_packsystem::getres(uint32_t code, const char* name) {
+  for (int i = 0; i < count_; ++i) {
+    auto& entries = packs_[i]->entries;
+    const int32_t k = find_name(entries, name);
+    if (k < 0) continue;
+    zu_packres* r = &entries[static_cast<size_t>(k)];
+    if (code == 0 || r->type == code) return r;
+  }
+  log_message(log_warning, "WARNING:zu_packsystem::getres() %s[%c%c%c%c] Not Found.", name,
+              tag_char(code, 0), tag_char(code, 1), tag_char(code, 2), tag_char(code, 3));
+  return nullptr;
+}
+
+int zu_packsystem::getmultiple(uint32_t code, const char* name, std::vector<zu_packres*>& out) {
+  int count = 0;
+  for (int i = 0; i < count_; ++i) {
+    auto& entries = packs_[i]->entries;
+    const int32_t k = find_name(entries, name);
+    if (k < 0) continue;
+    const int32_t n = static_cast<int32_t>(entries.size());
+    for (int32_t j = k; j < n && entries[static_cast<size_t>(j)].name == name; ++j) {
+      out.push_back(&entries[static_cast<size_t>(j)]);
+      ++count;
+    }
+    for (int32_t j = k - 1; j >= 0 && entries[static_cast<size_t>(j)].name == name; --j) {
+      out.push_back(&entries[static_cast<size_t>(j)]);
+      ++count;
+    }
+  }
+  if (count == 0)
+    log_message(log_warning, "WARNING:zu_packsystem::getmultiple() %s[%c%c%c%c] Not Found.", name,
+                tag_char(code, 0), tag_char(code, 1), tag_char(code, 2), tag_char(code, 3));
+  return count;
+}
+
+// ---- resources -----------------------------------------------------------
+
+zu_packres* getres(uint32_t code, const char* name) {
+  return g_registry ? g_registry->getres(code, name) : nullptr;
+}
+
+uint8_t* getdata(zu_packres* r) {
+  if (!r) return nullptr;
+  if (!r->raw) {
+    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(r->size ? r->size : 1));
+    if (!bytes) return nullptr;
+    FILE* f = r->pack->file;
+    if (std::fseek(f, static_cast<long>(r->offset), SEEK_SET) != 0 ||
+        std::fread(bytes, 1, r->size, f) != r->size) {
+      log_message(log_error, "getdata(%s): read failed", r->name.c_str());
+      std::free(bytes);
+      return nullptr;
+    }
+    r->raw = bytes;
+  }
+  return r->raw;
+}
+
+void* getobject(zu_packres* r) {
+  if (!r) return nullptr;
+  if (!r->object && r->restype.load) {
+    if (getdata(r)) {
+      r->restype.load(r);
+      std::free(r->raw);
+      r->raw = nullptr;
+    }
+  }
+  return r->object;
+}
+
+void freeres(zu_packres* r) {
+  if (!r) return;
+  std::free(r->raw);
+  r->raw = nullptr;
+  if (r->object && r->restype.unload) r->restype.unload(r);
+  r->object = nullptr;
+}
