@@ -1,0 +1,19 @@
+// shell/startup.h - start-up and shut-down of the whole game.
+//
+// The entry (shell/main.cpp for players, talvex-shot and the tests on the
+// headless backend) opens the display, calls main_routine once, and closes
+// the display. main_routine starts every subsystem in its fixed order,
+// runs the logo and the title screen (the whole game), and tears everything
+// down again.
+#pragma once
+
+// Creates the registry, registers IMAG and SCRP, starts audio (which
+// registers SAMP and MIDI). Returns 0.
+int shell_start();
+// Stops audio and destroys the registry with everything it holds. Returns 0.
+int shell_stop();
+
+// The main routine. Returns 0 after a normal run (also after a quit during
+// the logo), or a non-zero status when the game could not start (the pack
+// could not be opened: its two error lines were printed on stderr).
+int main_routine();
