@@ -1,0 +1,228 @@
+// The pack parser and the registry: header, indexing, lookups, life cycle.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pack/registry.h"
+#include "pack/writer.h"
+#include "platform/log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("talvex_pack_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    log_set_stderr(false);
+    log_set_sink(&PackTest::sink, this);
+  }
+  void TearDown() override {
+    log_set_sink(nullptr, nullptr);
+    log_set_stderr(true);
+    fs::remove_all(dir_);
+  }
+  std::string write(const std::string& name, const byte_block& bytes) {
+    const std::string path = (dir_ / name).string();
+    EXPECT_EQ(write_file_atomic(path, bytes.data(), bytes.size()), 0);
+    return path;
+  }
+  static void sink(int level, const char* text, void* user) {
+    static_cast<PackTest*>(user)->log_.push_back(std::to_string(level) + ":" + text);
+  }
+  bool logged(const std::string& line) const {
+    for (const std::string& l : log_)
+      if (l == line) return true;
+    return false;
+  }
+  fs::path dir_;
+  std::vector<std::string> log_;
+};
+
+byte_block bytes_of(const std::string& s) { return byte_block(s.begin(), s.end()); }
+
+TEST(SearchStep, PowersOfTwoBelowN) {
+  const int32_t cases[][2] = {{-1, 0}, {0, 0},  {1, 1},   {2, 1},   {3, 2},    {4, 2},   {5, 4},
+                              {8, 4},  {9, 8},  {256, 128}, {257, 256}, {512, 256}, {513, 512}, {600, 512}};
+  for (const auto& c : cases) EXPECT_EQ(search_step(c[0]), c[1]) << c[0];
+}
+
+TEST_F(PackTest, HeaderOfTenAndOfHundredBytes) {
+  for (size_t size : {size_t{10}, size_t{100}}) {
+    SCOPED_TRACE(size);
+    pack_builder p;
+    byte_block h(size);
+    for (size_t i = 0; i < size; ++i) h[i] = static_cast<uint8_t>(i + 1);
+    p.add(type_pfhd, "header", h);
+    p.add(type_rawd, "after", bytes_of("next"));
+    zu_packsystem reg;
+    ASSERT_EQ(reg.addpack(write("h.pak", p.bytes).c_str()), 0);
+    const zu_packparser* pack = reg.pack(0);
+    for (size_t i = 0; i < 64; ++i) EXPECT_EQ(pack->header[i], i < size ? i + 1 : 0) << i;
+    zu_packres* after = reg.getres(type_rawd, "after");
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(getdata(after)), after->size), "next");
+  }
+}
+
+TEST_F(PackTest, LookupsFindEveryRecordInTablesOfAnySize) {
+  for (int n : {1, 2, 3, 5, 512, 600}) {
+    SCOPED_TRACE(n);
+    pack_builder p;
+    for (int i = n - 1; i >= 0; --i) {  // written out of order; the parser sorts
+      char name[16];
+      std::snprintf(name, sizeof name, "res_%04d", i);
+      p.add(type_rawd, name, bytes_of(name));
+    }
+    zu_packsystem reg;
+    ASSERT_EQ(reg.addpack(write("t.pak", p.bytes).c_str()), 0);
+    for (int i = 0; i < n; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "res_%04d", i);
+      zu_packres* r = reg.getres(type_rawd, name);
+      ASSERT_NE(r, nullptr) << name;
+      EXPECT_EQ(r->name, name);
+    }
+    EXPECT_EQ(reg.getres(type_rawd, "aaa"), nullptr);  // sorts before the first
+    EXPECT_EQ(reg.getres(type_rawd, "zzz"), nullptr);  // sorts after the last
+    EXPECT_EQ(reg.getres(type_rawd, "res_0000x"), nullptr);
+  }
+}
+
+TEST_F(PackTest, TypeCodesAndTwoPacks) {
+  pack_builder first;
+  first.add(type_samp, "Thing", bytes_of("sample"));
+  first.add(type_imag, "Shared", bytes_of("first"));
+  first.add(fourcc("JUNK"), "Junk", bytes_of("skipped"));
+  pack_builder second;
+  second.add(type_imag, "Thing", bytes_of("image"));
+  second.add(type_imag, "Shared", bytes_of("second"));
+
+  zu_packsystem reg;
+  reg.addtype(type_imag, nullptr, nullptr);
+  reg.addtype(type_samp, nullptr, nullptr);
+  ASSERT_EQ(reg.addpack(write("a.pak", first.bytes).c_str()), 0);
+
+  // Code 0 takes any type; a wrong type yields nothing, with the warning.
+  ASSERT_NE(reg.getres(0, "Thing"), nullptr);
+  EXPECT_EQ(reg.getres(0, "Thing")->type, type_samp);
+  EXPECT_EQ(reg.getres(type_imag, "Thing"), nullptr);
+  EXPECT_TRUE(logged("8:WARNING:zu_packsystem::getres() Thing[IMAG] Not Found."));
+  // An unregistered tag is skipped with a warning line and never found.
+  EXPECT_TRUE(logged("8:   JUNK Junk"));
+  EXPECT_EQ(reg.getres(0, "Junk"), nullptr);
+
+  ASSERT_EQ(reg.addpack(write("b.pak", second.bytes).c_str()), 0);
+  zu_packres* thing = reg.getres(type_imag, "Thing");
+  ASSERT_NE(thing, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(getdata(thing)), thing->size), "image");
+  zu_packres* shared = reg.getres(type_imag, "Shared");
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(getdata(shared)), shared->size), "first");
+
+  std::vector<zu_packres*> all;
+  EXPECT_EQ(reg.getmultiple(type_imag, "Shared", all), 2);
+  EXPECT_EQ(reg.getmultiple(type_imag, "Nobody", all), 0);
+  EXPECT_TRUE(logged("8:WARNING:zu_packsystem::getmultiple() Nobody[IMAG] Not Found."));
+}
+
+int g_loads = 0;
+int g_unloads = 0;
+int counting_load(zu_packres* r) {
+  ++g_loads;
+  // The raw bytes are there while the load routine runs.
+  EXPECT_NE(r->raw, nullptr);
+  EXPECT_EQ(getdata(r), r->raw);
+  r->object = new std::string(reinterpret_cast<char*>(r->raw), r->size);
+  return 0;
+}
+int counting_unload(zu_packres* r) {
+  ++g_unloads;
+  delete static_cast<std::string*>(r->object);
+  r->object = nullptr;
+  return 0;
+}
+
+TEST_F(PackTest, DataAndObjectLifeCycle) {
+  g_loads = g_unloads = 0;
+  pack_builder p;
+  p.add(type_imag, "Pic", bytes_of("pixels"));
+  p.add(type_midi, "Song", bytes_of("notes"));
+  {
+    zu_packsystem reg;
+    reg.addtype(type_imag, counting_load, counting_unload);
+    reg.addtype(type_midi, nullptr, nullptr);
+    ASSERT_EQ(reg.addpack(write("l.pak", p.bytes).c_str()), 0);
+
+    zu_packres* song = reg.getres(type_midi, "Song");
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(getobject(song), nullptr);  // no load routine: nothing made, nothing read
+    EXPECT_EQ(song->raw, nullptr);
+    uint8_t* once = getdata(song);
+    ASSERT_NE(once, nullptr);
+    EXPECT_EQ(getdata(song), once);  // read once, kept until freeres
+    freeres(song);
+    EXPECT_EQ(song->raw, nullptr);
+
+    reg.loadall();
+    zu_packres* pic = reg.getres(type_imag, "Pic");
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(g_loads, 1);
+    EXPECT_EQ(*static_cast<std::string*>(getobject(pic)), "pixels");
+    EXPECT_EQ(pic->raw, nullptr);  // freed after loading
+    EXPECT_EQ(g_loads, 1);
+    freeres(pic);
+    EXPECT_EQ(g_unloads, 1);
+    EXPECT_NE(getobject(pic), nullptr);  // made anew
+    EXPECT_EQ(g_loads, 2);
+  }
+  EXPECT_EQ(g_unloads, 2);  // the registry's destruction released it
+}
+
+TEST_F(PackTest, MissingFileLogsTwoErrorLines) {
+  zu_packsystem reg;
+  const std::string path = (dir_ / "nowhere.pak").string();
+  EXPECT_EQ(reg.addpack(path.c_str()), -1);
+  EXPECT_EQ(reg.pack_count(), 0);
+  EXPECT_TRUE(logged("2:ERROR[zu_packparser::zu_packparser()]:"));
+  EXPECT_TRUE(logged("2:  Couldn't Open " + path));
+}
+
+TEST_F(PackTest, EmptyPackFindsNothing) {
+  zu_packsystem reg;
+  ASSERT_EQ(reg.addpack(write("e.pak", {}).c_str()), 0);
+  EXPECT_EQ(reg.getres(0, "anything"), nullptr);
+}
+
+TEST_F(PackTest, TruncatedPackKeepsTheWholeChunksBeforeTheCut) {
+  pack_builder p;
+  p.add(type_rawd, "whole", bytes_of("0123456789"));
+  const size_t whole = p.bytes.size();
+  p.add(type_rawd, "cut", byte_block(100, 7));
+  for (size_t cut : {whole + 2, whole + 10, whole + 50}) {
+    SCOPED_TRACE(cut);
+    byte_block bytes(p.bytes.begin(), p.bytes.begin() + static_cast<long>(cut));
+    zu_packsystem reg;
+    ASSERT_EQ(reg.addpack(write("c.pak", bytes).c_str()), 0);
+    EXPECT_NE(reg.getres(type_rawd, "whole"), nullptr);
+    EXPECT_EQ(reg.getres(type_rawd, "cut"), nullptr);
+  }
+}
+
+TEST_F(PackTest, TypesRegisteredAfterThePackAreNotIndexed) {
+  pack_builder p;
+  p.add(type_ooid, "level_1", bytes_of("level"));
+  zu_packsystem reg;
+  ASSERT_EQ(reg.addpack(write("o.pak", p.bytes).c_str()), 0);
+  reg.addtype(type_ooid, nullptr, nullptr);
+  EXPECT_EQ(reg.getres(type_ooid, "level_1"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// Frame services on the headless backend: clock, event queue, pump, darken.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/headless.h"
+#include "shell/frame.h"
+#include "shell/paths.h"
+
+namespace {
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless_reset();
+    frame_services_reset();
+  }
+};
+
+struct ev {
+  int code, x, y;
+  bool operator==(const ev& o) const { return code == o.code && x == o.x && y == o.y; }
+};
+
+std::vector<ev> drain() {
+  std::vector<ev> out;
+  ev e{};
+  while (pop_event(&e.code, &e.x, &e.y)) out.push_back(e);
+  return out;
+}
+
+TEST_F(FrameTest, FrameTicksClampsToOneSecond) {
+  headless_advance_clock(123456);
+  EXPECT_EQ(frame_ticks(), 10000);  // first call of the run
+  EXPECT_EQ(frame_ticks(), 0);      // twice in quick succession
+  headless_advance_clock(166);
+  EXPECT_EQ(frame_ticks(), 166);
+  headless_advance_clock(10001);
+  EXPECT_EQ(frame_ticks(), 10000);  // a stall of over a second
+  headless_advance_clock(9999);
+  EXPECT_EQ(frame_ticks(), 9999);
+}
+
+TEST_F(FrameTest, TapBetweenFramesArrivesDownThenUp) {
+  headless_script(0, plat_msg_stylus_down, 10, 20);
+  headless_script(0, plat_msg_stylus_up, 11, 21);
+  EXPECT_EQ(pump_messages(), 0);
+  EXPECT_EQ(drain(), (std::vector<ev>{{stylus_down, 10, 20}, {stylus_up, 11, 21}}));
+}
+
+TEST_F(FrameTest, NineEventsLoseTheFirst) {
+  headless_script(0, plat_msg_stylus_down, 0, 0);
+  for (int i = 1; i <= 7; ++i) headless_script(0, plat_msg_stylus_move, i, i);
+  headless_script(0, plat_msg_stylus_up, 8, 8);
+  pump_messages();
+  const std::vector<ev> got = drain();
+  ASSERT_EQ(got.size(), 8u);
+  EXPECT_EQ(got.front(), (ev{stylus_drag, 1, 1}));
+  EXPECT_EQ(got.back(), (ev{stylus_up, 8, 8}));
+}
+
+TEST_F(FrameTest, MovesCountOnlyWhileTouchingAndASecondDownIsADrag) {
+  headless_script(0, plat_msg_stylus_move, 5, 5);
+  headless_script(0, plat_msg_stylus_down, 6, 6);
+  headless_script(0, plat_msg_stylus_move, 7, 7);
+  headless_script(0, plat_msg_stylus_down, 8, 8);
+  headless_script(0, plat_msg_stylus_up, 9, 9);
+  headless_script(0, plat_msg_stylus_move, 10, 10);
+  pump_messages();
+  EXPECT_EQ(drain(), (std::vector<ev>{{stylus_down, 6, 6},
+                                      {stylus_drag, 7, 7},
+                                      {stylus_drag, 8, 8},
+                                      {stylus_up, 9, 9}}));
+}
+
+TEST_F(FrameTest, ClearEventsEmptiesTheQueue) {
+  push_event(stylus_down, 1, 2);
+  clear_events();
+  EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(FrameTest, ScriptWaitsForItsFrameAndQuitIsReportedAfterAllMessages) {
+  headless_script(2, plat_msg_stylus_down, 1, 1);
+  headless_script(2, plat_msg_quit);
+  headless_script(2, plat_msg_stylus_up, 2, 2);
+  EXPECT_EQ(pump_messages(), 0);
+  present();
+  EXPECT_EQ(pump_messages(), 0);
+  EXPECT_TRUE(drain().empty());
+  present();
+  EXPECT_EQ(pump_messages(), -1);
+  // Every pending message was dispatched, also after the quit.
+  EXPECT_EQ(drain(), (std::vector<ev>{{stylus_down, 1, 1}, {stylus_up, 2, 2}}));
+}
+
+TEST_F(FrameTest, WithoutFocusNothingIsShownButFramesGoOn) {
+  back_buffer[0] = 0x1234;
+  EXPECT_EQ(present(), 1);
+  EXPECT_EQ(headless_last_frame()[0], 0x1234);
+  headless_script(1, plat_msg_focus_lost);
+  pump_messages();
+  EXPECT_EQ(focus_flag, 0);
+  back_buffer[0] = 0x4321;
+  EXPECT_EQ(present(), 0);
+  EXPECT_EQ(headless_last_frame()[0], 0x1234);
+  EXPECT_EQ(headless_frame_count(), 2);
+  headless_script(2, plat_msg_focus_gained);
+  pump_messages();
+  EXPECT_EQ(focus_flag, 1);
+  EXPECT_EQ(present(), 1);
+  EXPECT_EQ(headless_last_frame()[0], 0x4321);
+}
+
+TEST_F(FrameTest, PostedQuitReachesThePump) {
+  plat_post_quit();
+  EXPECT_EQ(pump_messages(), -1);
+  EXPECT_EQ(pump_messages(), 0);
+}
+
+TEST_F(FrameTest, Darken) {
+  const struct {
+    uint16_t in;
+    int level;
+    uint16_t out;
+  } cases[] = {
+      {0xFFFF, 128, 0x7BEF}, {0xFFFF, 256, 0xFFFF}, {0xFFFF, 0, 0x0000},
+      {0x1234, 256, 0x1234}, {0xF800, 205, 0xC000}, {0x07E0, 52, 0x0180},
+  };
+  for (const auto& c : cases) {
+    back_buffer[100] = c.in;
+    EXPECT_EQ(darken(c.level), c.level);
+    EXPECT_EQ(back_buffer[100], c.out) << std::hex << c.in << " at " << std::dec << c.level;
+  }
+  back_buffer[7] = 0xFFFF;
+  dim_half();
+  EXPECT_EQ(back_buffer[7], 0x7BEF);
+}
+
+TEST_F(FrameTest, PathsAreBoundedAndUseTheirDirectories) {
+  headless_set_exe_dir("/opt/game");
+  headless_set_user_dir("/home/p/.local/share/talvex/");
+  char out[64];
+  ASSERT_EQ(makepath("talvex.pak", out, sizeof out), 0);
+  EXPECT_STREQ(out, "/opt/game/talvex.pak");
+  ASSERT_EQ(userpath("save.000", out, sizeof out), 0);
+  EXPECT_STREQ(out, "/home/p/.local/share/talvex/save.000");
+  char tiny[16];
+  EXPECT_EQ(makepath("talvex.pak", tiny, sizeof tiny), -1);
+  EXPECT_STREQ(tiny, "");
+  // Exactly fitting, with the terminating zero.
+  char exact[sizeof "/opt/game/talvex.pak"];
+  EXPECT_EQ(makepath("talvex.pak", exact, sizeof exact), 0);
+}
+
+}  // namespace
