@@ -33,7 +33,9 @@ TEST(ChunkFraming, OffsetsAndPadding) {
     const uint32_t n = static_cast<uint32_t>(std::strlen(c.name) + 1);
     EXPECT_EQ(chunk_data_offset(n), c.data_offset);
     EXPECT_EQ(out[8], n);
-    if (c.size) EXPECT_EQ(out[c.data_offset], 0xAB);
+    if (c.size) {
+      EXPECT_EQ(out[c.data_offset], 0xAB);
+    }
     for (uint32_t i = c.data_offset + c.size; i < c.total; ++i) EXPECT_EQ(out[i], 0) << i;
   }
 }

@@ -48,13 +48,13 @@ TEST(Headless, AudioBlocksArePulledAsTheClockPassesThem) {
   EXPECT_EQ(g_refills, 0);
   plat_present(nullptr);
   EXPECT_EQ(g_refills, 1);
-  headless_set_ticks_per_frame(10000);  // 2800 ticks in all... then 12800: 13 blocks
+  headless_set_ticks_per_frame(10000);  // 11800 ticks in all: 12 whole blocks
   plat_present(nullptr);
-  EXPECT_EQ(g_refills, 12800 * 22050 / 10000 / 2048);
+  EXPECT_EQ(g_refills, 11800 * 22050 / 10000 / 2048);
   EXPECT_EQ(log.samples.size(), static_cast<size_t>(g_refills) * 2048);
   plat_audio_close();
   plat_present(nullptr);
-  EXPECT_EQ(g_refills, 13);
+  EXPECT_EQ(g_refills, 12);
   int16_t block[2048];
   EXPECT_EQ(headless_audio_pull(block), -1);
 }
