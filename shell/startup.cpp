@@ -1,0 +1,81 @@
+// shell/startup.cpp - the main routine: every subsystem started in its fixed
+// order, the logo and the title screen (the whole game), then shut-down.
+#include "shell/startup.h"
+
+#include "audio/audio.h"
+#include "gfx/image.h"
+#include "gfx/text.h"
+#include "pack/registry.h"
+#include "shell/frame.h"
+#include "shell/paths.h"
+#include "ui/profile.h"
+#include "ui/screens.h"
+#include "world/catalogue.h"
+#include "world/world.h"
+
+int shell_start() {
+  g_registry = new zu_packsystem;
+  g_registry->addtype(type_imag, dax_tex_load, dax_tex_unload);
+  g_registry->addtype(type_scrp, nullptr, nullptr);
+  zu_audio_open();  // registers SAMP and MIDI; without a device the game runs silent
+  return 0;
+}
+
+int shell_stop() {
+  zu_audio_close();
+  delete g_registry;
+  g_registry = nullptr;
+  return 0;
+}
+
+namespace {
+
+// Puts back what a previous run in this process may have left behind, so the
+// game starts as it does in a fresh process.
+void forget_previous_run() {
+  frame_services_reset();
+  screens_reset();
+  set_font(nullptr, 8, 8, 16, key_mode);
+  level_outcome = 0;
+}
+
+// Releases the level and the run's resources.
+void end_run() {
+  clear_world();
+  level_outcome = 0;
+  set_font(nullptr, 8, 8, 16, key_mode);
+  shell_stop();
+}
+
+}  // namespace
+
+int main_routine() {
+  forget_previous_run();
+  shell_start();
+  zu_music_volume(65536);
+  g_registry->addtype(type_ooid, nullptr, nullptr);
+
+  char pack_path[1024];
+  makepath("talvex.pak", pack_path, sizeof pack_path);
+  if (g_registry->addpack(pack_path) != 0) {
+    // The parser has printed why; nothing was shown.
+    end_run();
+    return 1;
+  }
+  g_registry->loadall();
+  zu_midi_loadmap(getres(type_scrp, "midimap_default"));
+  zu_midi_play(getres(type_midi, "Music_Title"));
+  build_catalogue();
+  settings_load();
+  zu_sfx_enable(game_settings.effects_off == 0 ? 1 : 0);
+  zu_music_enable(game_settings.music_off == 0 ? 1 : 0);
+
+  if (logo_screen() > 0) {
+    title_screen();
+    settings_save();
+  }
+  // After a quit during the logo the settings are not written; the run's
+  // resources are released all the same.
+  end_run();
+  return 0;
+}

@@ -1,0 +1,94 @@
+// ui/name_entry.cpp - the on-screen keyboard that names a new player.
+#include <cstring>
+
+#include "gfx/image.h"
+#include "gfx/text.h"
+#include "shell/frame.h"
+#include "ui/profile.h"
+#include "ui/screen_kit.h"
+#include "ui/screens.h"
+
+namespace {
+
+constexpr char key_shift = 1;
+constexpr char key_backspace = 2;
+
+// Two layers of 5 rows x 10 keys of 24 x 24 pixels.
+const char keys[2][50] = {
+    {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0',  //
+     'q', 'w', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p',  //
+     'a', 's', 'd', 'f', 'g', 'h', 'j', 'k', 'l', ':',  //
+     'z', 'x', 'c', 'v', 'b', 'n', 'm', ',', '.', '/',  //
+     ' ', ' ', ' ', ' ', ' ', ' ', key_shift, key_shift, key_backspace, key_backspace},
+    {'!', '@', '#', '$', '%', '^', '&', '*', '(', ')',  //
+     'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P',  //
+     'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', ':',  //
+     'Z', 'X', 'C', 'V', 'B', 'N', 'M', '<', '>', '/',  //
+     ' ', ' ', ' ', ' ', ' ', ' ', key_shift, key_shift, key_backspace, key_backspace},
+};
+
+}  // namespace
+
+int name_entry(profile* p) {
+  enum {
+    menu_background, plank2, layer2, upper, lower, red_on, green_on, font_regular, font_small,
+    count
+  };
+  static const char* const names[count] = {
+      "Menu_Background", "Plank2",        "Title_Layer2",    "Keyboard_Uppercase",
+      "Keyboard_Lowercase", "Button_Red_On", "Button_Green_On", "Font_Regular",
+      "Font_Small"};
+  zu_packres* pic[count];
+  if (!lookup_pictures(names, count, pic)) return -10;
+
+  p->highest_level = 1;
+  int shift = 0;
+  p->name[sizeof p->name - 1] = 0;
+
+  clear_events();
+  frame_ticks();
+  for (;;) {
+    frame_ticks();
+    put_picture(pic[menu_background], 0, 0, copy_mode);
+    put_picture(pic[plank2], 0, 42, copy_mode);
+    put_picture(pic[plank2], 0, 80, copy_mode);
+    put_picture(pic[plank2], 0, 248, copy_mode);
+    put_picture(pic[green_on], 222, 255, key_mode);
+    use_small_font(pic[font_small]);
+    put_text(190, 258, "DONE");
+    put_picture(pic[shift ? upper : lower], 0, 112, copy_mode);
+    put_picture(pic[layer2], 0, 262, key_mode);
+    use_large_font(pic[font_regular]);
+    put_text(4, 49, "Enter Your Name");
+    put_text(4, 87, p->name);
+    present();
+    const bool leave = pump_messages() < 0;
+
+    int code, x, y;
+    while (pop_event(&code, &x, &y)) {
+      if (code != stylus_down) continue;
+      if (y > 116 && y < 237) {
+        play_sound("snd_OK");
+        const int row = (y - 117) / 24;
+        int column = x / 24;
+        if (column < 0) column = 0;
+        if (column > 9) column = 9;
+        const char key = keys[shift][row * 10 + column];
+        const size_t length = std::strlen(p->name);
+        if (key == key_shift) {
+          shift = 1 - shift;
+        } else if (key == key_backspace) {
+          if (length > 0) p->name[length - 1] = 0;
+        } else if (length < profile_name_max) {
+          p->name[length] = key;
+          p->name[length + 1] = 0;
+        }
+      }
+      if (y > 255 && y < 273 && x > 190 && p->name[0]) {
+        play_sound("snd_OK");
+        return 1;
+      }
+    }
+    if (leave) return 0;
+  }
+}

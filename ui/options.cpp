@@ -1,0 +1,110 @@
+// ui/options.cpp - "Game Options": level choice, music and effect switches,
+// BACK, and BEGIN, which plays levels and stores the progress.
+#include "audio/audio.h"
+#include "gfx/image.h"
+#include "gfx/text.h"
+#include "shell/frame.h"
+#include "ui/profile.h"
+#include "ui/screen_kit.h"
+#include "ui/screens.h"
+
+namespace {
+
+constexpr int last_level = 50;
+constexpr int fade_in_ticks = 5000;
+
+}  // namespace
+
+int options_screen(profile* p, int slot) {
+  enum {
+    menu_background, plank1, plank2, layer2, blue_off, blue_on, red_on, green_on, left, right,
+    font_regular, font_small, count
+  };
+  static const char* const names[count] = {
+      "Menu_Background", "Plank1",        "Plank2",          "Title_Layer2",
+      "Button_Blue_Off", "Button_Blue_On", "Button_Red_On",  "Button_Green_On",
+      "Button_Left",     "Button_Right",  "Font_Regular",    "Font_Small"};
+  zu_packres* pic[count];
+  if (!lookup_pictures(names, count, pic)) return -10;
+
+  int level = p->highest_level < 1 ? 1 : p->highest_level;
+  int fade = 0;  // ticks into the fade-in; 0 when none runs
+
+  clear_events();
+  frame_ticks();
+  for (;;) {
+    const int dt = frame_ticks();
+    put_picture(pic[menu_background], 0, 0, copy_mode);
+    put_picture(pic[plank2], 0, 62, copy_mode);
+    put_picture(pic[plank1], 0, 96, copy_mode);
+    put_picture(pic[plank2], 0, 207, copy_mode);
+    put_picture(pic[layer2], 0, 262, key_mode);
+    use_large_font(pic[font_regular]);
+    put_text(4, 69, "Game Options");
+    put_picture(pic[left], 58, 120, key_mode);
+    put_picture(pic[right], 170, 120, key_mode);
+    draw_text(82, 120, back_buffer, "LEVEL: %d", level);
+    use_small_font(pic[font_small]);
+    const bool music_off = game_settings.music_off != 0;
+    const bool effects_off = game_settings.effects_off != 0;
+    put_text(22, 155, music_off ? "MUSIC: OFF" : "MUSIC: ON");
+    put_picture(pic[music_off ? blue_off : blue_on], 4, 153, key_mode);
+    put_text(22, 179, effects_off ? "SFX: OFF" : "SFX: ON");
+    put_picture(pic[effects_off ? blue_off : blue_on], 4, 177, key_mode);
+    put_picture(pic[red_on], 4, 215, key_mode);
+    put_text(20, 217, "BACK");
+    put_picture(pic[green_on], 222, 215, key_mode);
+    put_text(190, 217, "BEGIN");
+    if (fade != 0) {
+      int shade = (fade * 256) / fade_in_ticks;
+      if (shade > 256) shade = 256;
+      darken(shade);
+      zu_music_volume(shade * 256);
+      fade += dt;
+      if (fade > fade_in_ticks) fade = 0;
+    }
+    present();
+    const bool leave = pump_messages() < 0;
+
+    int code, x, y;
+    while (pop_event(&code, &x, &y)) {
+      if (code != stylus_down) continue;
+      if (y > 152 && y < 170 && x < 100) {
+        play_sound("snd_OK");
+        game_settings.music_off = 1 - game_settings.music_off;
+        zu_music_enable(game_settings.music_off == 0 ? 1 : 0);
+      } else if (y > 176 && y < 194 && x < 100) {
+        play_sound("snd_OK");
+        game_settings.effects_off = 1 - game_settings.effects_off;
+        zu_sfx_enable(game_settings.effects_off == 0 ? 1 : 0);
+      } else if (x > 55 && x < 73 && y > 117 && y < 135) {
+        play_sound("snd_OK");
+        if (level > 1) --level;
+      } else if (x > 167 && x < 185 && y > 117 && y < 135) {
+        play_sound("snd_OK");
+        if (level < p->highest_level) ++level;
+      } else if (y > 213 && y < 231 && x < 100) {
+        play_sound("snd_Cancel");
+        return 0;
+      } else if (y > 213 && y < 231 && x > 190 && level < last_level + 1) {
+        int result;
+        do {
+          result = play_level(level);
+        } while (result == 0);
+        if (result == 1) {
+          ++level;
+          if (level > p->highest_level) p->highest_level = level;
+        }
+        profile_save(p, slot);
+        if (result == 1 && level == last_level + 1) {
+          endgame_screen();
+          return -1;
+        }
+        if (result < -1) return -1;
+        zu_midi_play(getres(type_midi, "Music_Title"));
+        fade = 1;
+      }
+    }
+    if (leave) return -10;
+  }
+}

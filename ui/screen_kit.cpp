@@ -1,0 +1,34 @@
+// ui/screen_kit.cpp - helpers shared by the screens.
+#include "ui/screen_kit.h"
+
+#include "audio/audio.h"
+#include "gfx/text.h"
+#include "shell/frame.h"
+
+bool lookup_pictures(const char* const* names, int count, zu_packres** out) {
+  bool all = true;
+  for (int i = 0; i < count; ++i) {
+    out[i] = getres(type_imag, names[i]);
+    if (!out[i]) all = false;
+  }
+  if (!all) return false;
+  for (int i = 0; i < count; ++i) getobject(out[i]);
+  return true;
+}
+
+void put_picture(zu_packres* res, int x, int y, int mode) {
+  const auto* image = static_cast<const dax_texture*>(getobject(res));
+  if (!image) return;
+  draw_image(image, nullptr, x, y, back_buffer, frame_width, mode);
+}
+
+void use_large_font(zu_packres* font) { set_font(font, 16, 16, 16, shade_mode); }
+void use_small_font(zu_packres* font) { set_font(font, 8, 8, 16, key_mode); }
+
+void play_sound(const char* name) {
+  zu_packres* sound = getres(type_samp, name);
+  if (sound) zu_samp_play(sound);
+}
+
+int put_text(int x, int y, const char* text) { return draw_text(x, y, back_buffer, "%s", text); }
+int width_of(const char* text) { return text_width("%s", text); }

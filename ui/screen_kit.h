@@ -1,0 +1,30 @@
+// ui/screen_kit.h - small helpers shared by the screens: picture lookup at
+// a screen's entry, drawing whole pictures, the two fonts, button sounds.
+#pragma once
+
+#include "gfx/image.h"
+#include "pack/registry.h"
+
+// Looks up every name as an IMAG and makes its picture ready; `out[i]` gets
+// the resource of names[i]. Returns false when any one is missing (each
+// missing name is reported by the registry's warning).
+bool lookup_pictures(const char* const* names, int count, zu_packres** out);
+
+// Draws the whole picture of `res` into back_buffer with its top left at
+// (x, y).
+void put_picture(zu_packres* res, int x, int y, int mode);
+
+// The large font ("Font_Regular": 16 x 16 cells, shade_mode) and the small
+// one ("Font_Small": 8 x 8 cells, key_mode), 16 cells a row.
+void use_large_font(zu_packres* font);
+void use_small_font(zu_packres* font);
+
+// Plays the SAMP resource of that name ("snd_OK", "snd_Cancel", ...);
+// a missing sound plays nothing.
+void play_sound(const char* name);
+
+// Draws one text (taken as it is, never as a format) into back_buffer with
+// the selected font. Returns its length.
+int put_text(int x, int y, const char* text);
+// The width of that text in the selected font (-1 with none selected).
+int width_of(const char* text);
