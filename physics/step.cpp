@@ -1,0 +1,80 @@
+// physics/step.cpp - the world step, the deletion cascades and scene images.
+#include "physics/step.h"
+
+#include "physics/ball.h"
+#include "physics/rig.h"
+#include "physics/rope.h"
+#include "physics/sound.h"
+#include "world/world.h"
+
+namespace {
+constexpr fixed push_margin = 4096;  // 0.0625
+constexpr fixed image_sound_threshold = 8192;
+
+void image_contact(const scene_image* m, const outline_segment& seg, node* b) {
+  const node_type* bt = b->type;
+  const fixed_vec a = vec_add(m->position, seg.p0);
+  const fixed_vec bb = vec_add(m->position, seg.p1);
+  const fixed_vec p = b->position;
+  fixed_vec nn;
+  const fixed_vec q = segment_nearest(a, bb, p, &nn);
+  const fixed_vec pq = vec_sub(p, q);
+  if (vec_length(pq) >= bt->radius) return;
+
+  // A centre exactly on the segment is pushed out along its normal.
+  const fixed_vec n = (pq.x == 0 && pq.y == 0) ? nn : vec_normalize(pq);
+  const fixed pen = fixed_add(fixed_sub(bt->radius, vec_dot(pq, n)), push_margin);
+  b->position = vec_add(p, {fixed_mul(n.x, pen), fixed_mul(n.y, pen)});
+  const fixed_vec nc = vec_normalize(vec_sub(b->position, q));
+  const fixed e = fixed_mul(m->type->bounce, bt->bounce);
+  const fixed j = fixed_mul(fixed_mul(vec_dot(b->velocity, nc), bt->mass), fixed_add(e, fixed_one));
+  node_apply_impulse(b, {fixed_mul(fixed_neg(nc.x), j), fixed_mul(fixed_neg(nc.y), j)});
+
+  const fixed s = fixed_abs(fixed_div(fixed_abs(j), static_cast<fixed>(static_cast<uint32_t>(bt->mass) << 3)));
+  if (s > image_sound_threshold) physics_play(seg.sound, s);
+}
+
+}  // namespace
+
+void delete_node_slot(int i) {
+  node* n = nodes[i];
+  if (!n) return;
+  for (int k = 0; k < rope_count; ++k) {
+    rope* r = ropes[k];
+    if (r && (r->node_a == n || r->node_b == n)) delete_rope_slot(k);
+  }
+  node_removed(n);
+  delete n;
+  nodes[i] = nullptr;
+}
+
+void delete_rig_slot(int j) {
+  rig* g = rigs[j];
+  if (!g) return;
+  for (int i = 0; i < node_count; ++i)
+    if (nodes[i] && nodes[i]->carrier == g) delete_node_slot(i);
+  delete g;
+  rigs[j] = nullptr;
+}
+
+void image_step(scene_image* m, int t) {
+  if (t >= m->move_from && t < m->move_until) m->position = vec_add(m->position, m->velocity);
+  const scene_image_type* type = m->type;
+  for (int i = 0; i < node_count; ++i) {
+    node* b = nodes[i];
+    if (!b || b->carrier || (b->type->flags & node_static)) continue;
+    if (vec_length(vec_sub(node_world_position(b), m->position)) >= type->bound_radius) continue;
+    for (int j = 0; j < type->segment_count && j < 16; ++j) image_contact(m, type->segments[j], b);
+  }
+}
+
+void world_step(int t) {
+  for (int i = 0; i < node_count; ++i)
+    if (nodes[i] && node_step(nodes[i], gravity_per_step, i) == -1) delete_node_slot(i);
+  for (int i = 0; i < rope_count; ++i)
+    if (ropes[i]) rope_step(ropes[i]);
+  for (int j = 0; j < rig_count; ++j)
+    if (rigs[j] && rig_step(rigs[j], gravity_per_step) == -1) delete_rig_slot(j);
+  for (int i = 0; i < scene_image_count; ++i)
+    if (scene_images[i]) image_step(scene_images[i], t);
+}

@@ -1,0 +1,300 @@
+// world/catalogue.cpp - the values of every object kind.
+#include "world/catalogue.h"
+
+#include <cstring>
+
+#include "pack/registry.h"
+
+node_type node_types[node_kind_count];
+rope_type rope_types[rope_kind_count];
+rig_type rig_types[rig_kind_count];
+scene_image_type scene_image_types[scene_image_kind_count];
+zu_packres* pot_sound;
+
+namespace {
+
+zu_packres* image(const char* name) { return getres(type_imag, name); }
+zu_packres* sound(const char* name) { return getres(type_samp, name); }
+
+constexpr fixed px(int v) { return fixed_from_int(v); }
+constexpr fixed_vec pt(int x, int y) { return {px(x), px(y)}; }
+constexpr fixed half = 32768;
+
+void set_segment(outline_segment& s, fixed_vec p0, fixed_vec p1) {
+  s.p0 = p0;
+  s.p1 = p1;
+}
+
+// A quad over the whole picture width.
+void set_quad(rig_quad& q, const char* picture, fixed_vec c0, fixed_vec c1, fixed_vec c2,
+              fixed_vec c3, fixed v_top, fixed v_bottom) {
+  q.image = image(picture);
+  q.corners[0] = c0;
+  q.corners[1] = c1;
+  q.corners[2] = c2;
+  q.corners[3] = c3;
+  q.uv[0] = {0, v_top};
+  q.uv[1] = {fixed_one, v_top};
+  q.uv[2] = {fixed_one, v_bottom};
+  q.uv[3] = {0, v_bottom};
+}
+
+// Largest end-point length of the segments in use, plus a margin of 8.0.
+fixed bound_of(const outline_segment* segments, int32_t count) {
+  fixed best = 0;
+  for (int32_t j = 0; j < count; ++j) {
+    const fixed a = vec_length(segments[j].p0);
+    if (a > best) best = a;
+    const fixed b = vec_length(segments[j].p1);
+    if (b > best) best = b;
+  }
+  return fixed_add(best, 524288);
+}
+
+void set_defaults() {
+  for (int k = 0; k < 64; ++k) {
+    node_type& n = node_types[k];
+    n.kind = k;
+    n.frame_count = 1;
+    n.frames[0] = image("Ball_32_Blue");
+    n.mass = fixed_one;
+    n.radius = px(8);
+    n.bounce = fixed_one;
+    n.flags = 0;
+    n.collide_sound = sound("snd_Balls_Collide");
+
+    rope_type& r = rope_types[k];
+    r.flags = 0;
+    r.image = image("Rope_Hemp");
+    r.stiffness = 1966;
+    r.damping = 3276;
+
+    rig_type& g = rig_types[k];
+    g.mass = px(8);
+    g.inertia = 16384;
+    g.bounce = fixed_one;
+    for (rig_quad& q : g.quads) q.image = nullptr;
+    for (outline_segment& s : g.segments) {
+      s.pot_mask = 0;
+      s.sound = sound("snd_BallsBounce");
+    }
+
+    scene_image_type& m = scene_image_types[k];
+    m.image = nullptr;
+    m.segment_count = 0;
+    m.bounce = half;
+    for (outline_segment& s : m.segments) {
+      s.pot_mask = 0;
+      s.sound = sound("snd_BallsBounce");
+    }
+  }
+}
+
+void set_nodes() {
+  node_types[0].flags = node_static;
+  node_types[0].frames[0] = image("Ball_4_Blue");
+  node_types[1].frames[0] = image("Ball_32_Blue");
+  node_types[2].frames[0] = image("Ball_32_Gold");
+  node_types[3].frames[0] = image("Ball_32_Red");
+  node_types[4].frames[0] = image("Ball_32_Steel");
+  node_types[5].frames[0] = image("Ball_32_Heavy");
+  node_types[5].mass = px(16);
+  node_types[6].frames[0] = image("Ball_24_Green");
+  node_types[6].radius = px(11);
+  node_types[6].mass = px(2);
+  node_types[7].frames[0] = image("Ball_24_Purple");
+  node_types[7].radius = px(11);
+  node_types[7].mass = px(2);
+}
+
+void set_ropes() {
+  const char* names[3] = {"Rope_Chain", "Rope_Pole", "Rope_Strong"};
+  for (int k = 1; k <= 3; ++k) {
+    rope_type& r = rope_types[k];
+    r.image = image(names[k - 1]);
+    r.flags = k == 2 ? rope_rigid : 0;
+    r.stiffness = 65536;
+    r.damping = 22937;
+  }
+}
+
+void set_wood_sounds(outline_segment* segments, int32_t count) {
+  for (int32_t j = 0; j < count; ++j) segments[j].sound = sound("snd_Wood");
+}
+
+void set_rigs() {
+  // Kind 3: a plain bar along its top edge.
+  {
+    rig_type& g = rig_types[3];
+    set_quad(g.quads[0], "Rope_Hemp", pt(-32, -32), pt(32, -32), pt(32, 32), pt(-32, 32), 0,
+             fixed_one);
+    set_segment(g.segments[0], pt(-32, -32), pt(32, -32));
+    g.segment_count = 1;
+  }
+  // Kind 4: the short sling (top half of Sling1).
+  {
+    rig_type& g = rig_types[4];
+    set_quad(g.quads[0], "Sling1", pt(-32, -16), pt(16, -16), pt(16, 16), pt(-32, 16), 0, half);
+    set_segment(g.segments[0], pt(-32, -4), pt(-22, 2));
+    set_segment(g.segments[1], pt(-22, 2), pt(-12, -4));
+    set_segment(g.segments[2], pt(-12, -4), pt(16, -4));
+    set_segment(g.segments[3], pt(16, 4), pt(-32, 4));
+    g.segment_count = 4;
+    g.inertia = 4096;
+    g.bounce = 16384;
+    set_wood_sounds(g.segments, g.segment_count);
+  }
+  // Kind 5: the long sling with two cups (bottom half of Sling1).
+  {
+    rig_type& g = rig_types[5];
+    set_quad(g.quads[0], "Sling1", pt(-32, -16), pt(32, -16), pt(32, 16), pt(-32, 16), half,
+             fixed_one);
+    set_segment(g.segments[0], pt(-32, -4), pt(-22, 2));
+    set_segment(g.segments[1], pt(-22, 2), pt(-12, -4));
+    set_segment(g.segments[2], pt(-12, -4), pt(12, -4));
+    set_segment(g.segments[3], pt(12, -4), pt(22, 2));
+    set_segment(g.segments[4], pt(22, 2), pt(32, -4));
+    set_segment(g.segments[5], pt(32, 4), pt(-32, 4));
+    g.segment_count = 6;
+    g.inertia = 4096;
+    g.bounce = 16384;
+    set_wood_sounds(g.segments, g.segment_count);
+  }
+  // Kinds 6 and 7: flat boards (the two halves of Sling2).
+  for (int k = 6; k <= 7; ++k) {
+    rig_type& g = rig_types[k];
+    const fixed v0 = k == 6 ? 0 : half;
+    set_quad(g.quads[0], "Sling2", pt(-32, -16), pt(32, -16), pt(32, 16), pt(-32, 16), v0,
+             v0 + half);
+    const fixed t = -294912;  // -4.5
+    const fixed b = 294912;   // 4.5
+    set_segment(g.segments[0], {px(-32), t}, {px(32), t});
+    set_segment(g.segments[1], {px(32), t}, {px(32), b});
+    set_segment(g.segments[2], {px(32), b}, {px(-32), b});
+    set_segment(g.segments[3], {px(-32), b}, {px(-32), t});
+    g.segment_count = 4;
+    g.inertia = 4096;
+    g.bounce = half;
+    set_wood_sounds(g.segments, g.segment_count);
+  }
+}
+
+void set_theme(int kind, const char* picture) { scene_image_types[kind].image = image(picture); }
+
+void set_ground(int kind, const char* picture, fixed y) {
+  scene_image_type& m = scene_image_types[kind];
+  m.image = image(picture);
+  set_segment(m.segments[0], {px(-120), y}, {px(120), y});
+  m.segment_count = 1;
+}
+
+void set_themes() {
+  set_theme(10, "Theme_Space_Background");
+  set_theme(11, "Theme_Space_Layer1");
+  set_ground(12, "Theme_Space_Layer2", -557056);  // -8.5
+  set_theme(22, "Theme_Ice_Background");
+  set_ground(23, "Theme_Ice_Layer2", -491520);  // -7.5
+  set_theme(17, "Theme_Dungeon_Background");
+  set_ground(18, "Theme_Dungeon_Layer2", -819200);  // -12.5
+  set_theme(15, "Theme_Clouds_Background");
+  set_ground(16, "Theme_Clouds_Layer2", 491520);  // 7.5
+  set_theme(13, "Theme_Forest_Background");
+  set_ground(14, "Theme_Forest_Layer2", 950272);  // 14.5
+  set_theme(19, "Theme_Cliff_Background");
+  set_theme(20, "Theme_Cliff_Layer1");
+  set_ground(21, "Theme_Cliff_Layer2", -229376);  // -3.5
+  set_theme(26, "Theme_Marble_Background");
+  set_ground(27, "Theme_Marble_Layer2", -950272);  // -14.5
+}
+
+void set_platforms() {
+  define_platform(0, "Platform1", -44.0f, -9.5f, 44.0f, 6.5f);
+  define_platform(1, "Platform2", -22.0f, -9.5f, 22.0f, 6.5f);
+  define_platform(2, "Platform3", -44.0f, -9.5f, 44.0f, 6.5f);
+  define_platform(3, "Platform4", -22.0f, -9.5f, 22.0f, 6.5f);
+  define_platform(4, "Platform5", -44.0f, -9.5f, 44.0f, 6.5f);
+  define_platform(5, "Platform6", -22.0f, -9.5f, 22.0f, 6.5f);
+  define_platform(6, "Platform7", -44.0f, -9.5f, 44.0f, 6.5f);
+  define_platform(7, "Platform8", -22.0f, -9.5f, 22.0f, 6.5f);
+  define_platform(8, "Platform9", -44.0f, -9.5f, 44.0f, 6.5f);
+  set_wood_sounds(scene_image_types[8].segments, 4);
+  define_platform(9, "Platform10", -22.0f, -9.5f, 22.0f, 6.5f);
+  set_wood_sounds(scene_image_types[9].segments, 4);
+  define_platform(28, "Platform11", -44.0f, -9.5f, 44.0f, 6.5f);
+  define_platform(29, "Platform12", -22.0f, -9.5f, 22.0f, 6.5f);
+  for (int k = 24; k <= 25; ++k) {
+    if (k == 24)
+      define_platform(24, "Platform_Special1", -44.0f, -9.5f, 44.0f, 6.5f);
+    else
+      define_platform(25, "Platform_Special2", -22.0f, -9.5f, 22.0f, 6.5f);
+    scene_image_types[k].bounce = 61440;
+    for (int j = 0; j < 4; ++j) scene_image_types[k].segments[j].sound = sound("snd_Ball_Springy");
+  }
+}
+
+void final_pass() {
+  for (int k = 0; k < 64; ++k) {
+    rope_types[k].stiffness /= 2;
+    rope_types[k].damping /= 2;
+    rig_types[k].bound_radius = bound_of(rig_types[k].segments, rig_types[k].segment_count);
+    scene_image_types[k].bound_radius =
+        bound_of(scene_image_types[k].segments, scene_image_types[k].segment_count);
+  }
+}
+
+}  // namespace
+
+void define_pot(int kind, const char* picture, int32_t mask) {
+  rig_type& g = rig_types[kind];
+  set_quad(g.quads[0], picture, pt(-32, -32), pt(32, -32), pt(32, 32), pt(-32, 32), 0, fixed_one);
+  g.mass = px(8);
+  g.bounce = half;
+  g.inertia = 32768;
+  g.segment_count = 7;
+  set_segment(g.segments[0], pt(-27, 32), pt(-27, -23));
+  set_segment(g.segments[1], pt(-27, -23), pt(-23, -23));
+  set_segment(g.segments[2], pt(-23, -23), pt(-23, 24));
+  set_segment(g.segments[3], pt(-23, 24), pt(23, 24));
+  set_segment(g.segments[4], pt(23, 24), pt(23, -23));
+  set_segment(g.segments[5], pt(23, -23), pt(27, -23));
+  set_segment(g.segments[6], pt(27, -23), pt(27, 32));
+  g.segments[3].pot_mask = mask;
+  for (int j = 0; j < 7; ++j) g.segments[j].sound = sound("snd_Ball_Hit_Edge_Of_Pot");
+}
+
+void define_platform(int kind, const char* picture, float left, float top, float right,
+                     float bottom) {
+  const fixed l = static_cast<fixed>(left * 65536.0f);
+  const fixed t = static_cast<fixed>(top * 65536.0f);
+  const fixed r = static_cast<fixed>(right * 65536.0f);
+  const fixed b = static_cast<fixed>(bottom * 65536.0f);
+  scene_image_type& m = scene_image_types[kind];
+  m.image = image(picture);
+  m.segment_count = 4;
+  set_segment(m.segments[0], {l, t}, {r, t});
+  set_segment(m.segments[1], {r, t}, {r, b});
+  set_segment(m.segments[2], {r, b}, {l, b});
+  set_segment(m.segments[3], {l, b}, {l, t});
+}
+
+void build_catalogue() {
+  std::memset(node_types, 0, sizeof node_types);
+  std::memset(rope_types, 0, sizeof rope_types);
+  std::memset(rig_types, 0, sizeof rig_types);
+  std::memset(scene_image_types, 0, sizeof scene_image_types);
+  pot_sound = nullptr;
+
+  set_defaults();
+  set_nodes();
+  set_ropes();
+  set_rigs();
+  define_pot(2, "Pot_Blue", pot_accepts_blue);
+  define_pot(1, "Pot_Gold", pot_accepts_gold);
+  define_pot(0, "Pot_Red", pot_accepts_red);
+  define_pot(8, "Pot_Green", pot_accepts_green);
+  define_pot(9, "Pot_Purple", pot_accepts_purple);
+  set_themes();
+  set_platforms();
+  pot_sound = sound("snd_Ball_In_Pot");
+  final_pass();
+}

@@ -1,0 +1,126 @@
+// world/catalogue.h - the catalogue of object kinds.
+//
+// Every object of a level is of a kind: a number that selects an entry of
+// node_types (balls and pins), rope_types, rig_types (slings and pots) or
+// scene_image_types (placed pictures: platforms, theme backgrounds and their
+// ground strips). The entries hold what levels do not: the pictures and
+// sounds (registry handles, nullptr where the pack lacks the name), the
+// physical constants and the outlines that balls collide with.
+//
+// build_catalogue fills the tables once at start-up, after the pack has been
+// loaded; afterwards they are only read (loader, drawing, physics). Without
+// a registry every handle is nullptr and the physics still runs.
+//
+// Coordinates of outlines and quads are `fixed` pixels in the object's own
+// frame (origin at the object's position, y down).
+#pragma once
+
+#include <cstdint>
+
+#include "physics/fixed.h"
+
+struct zu_packres;
+
+constexpr int node_kind_count = 64;
+constexpr int rope_kind_count = 64;
+constexpr int rig_kind_count = 64;
+constexpr int scene_image_kind_count = 256;
+
+// node_type flags
+constexpr int32_t node_hidden = 1;  // never drawn
+constexpr int32_t node_static = 2;  // never moves, takes part in no contact
+// rope_type flags
+constexpr int32_t rope_rigid = 1;  // also pushes when shorter than its rest length
+
+// Node kinds that the outcome rules know.
+enum node_kind : int32_t {
+  kind_pin = 0,
+  kind_blue = 1,
+  kind_gold = 2,
+  kind_red = 3,
+  kind_steel = 4,
+  kind_heavy = 5,
+  kind_green = 6,
+  kind_purple = 7,
+};
+
+// Colour bits of a pot floor's pot_mask.
+constexpr int32_t pot_accepts_red = 1;
+constexpr int32_t pot_accepts_blue = 2;
+constexpr int32_t pot_accepts_gold = 4;
+constexpr int32_t pot_accepts_green = 8;
+constexpr int32_t pot_accepts_purple = 16;
+
+// Blue, gold, red, green and purple balls must be potted to win.
+constexpr bool is_coloured_kind(int32_t kind) {
+  return kind == kind_blue || kind == kind_gold || kind == kind_red || kind == kind_green ||
+         kind == kind_purple;
+}
+
+struct node_type {
+  int32_t kind;  // its own number in node_types
+  fixed mass;
+  fixed radius;
+  fixed bounce;  // restitution; the product of two bodies' factors is used
+  int32_t flags;  // node_hidden, node_static
+  int32_t frame_count;
+  zu_packres* frames[16];  // IMAG
+  zu_packres* collide_sound;  // SAMP, when two balls strike
+};
+
+struct rope_type {
+  int32_t flags;  // rope_rigid
+  zu_packres* image;  // IMAG, texture of the rope band
+  fixed stiffness;  // spring factor on the stretch
+  fixed damping;  // factor on the change of length per step
+};
+
+struct outline_segment {
+  fixed_vec p0;
+  fixed_vec p1;
+  int32_t pot_mask;  // 0, or the colour bits a pot floor accepts
+  zu_packres* sound;  // SAMP, when a ball strikes the segment
+};
+
+struct rig_quad {
+  zu_packres* image;  // IMAG; nullptr ends the rig's list of quads
+  fixed_vec corners[4];  // in the rig's frame, clockwise on the screen
+  fixed_vec uv[4];  // texture coordinates, 1.0 spans the texture
+};
+
+struct rig_type {
+  rig_quad quads[4];
+  outline_segment segments[16];
+  int32_t segment_count;
+  fixed mass;
+  int32_t inertia;  // plain integer divisor of the turning impulse
+  fixed bounce;
+  fixed bound_radius;  // balls this far from the origin or farther are not tested
+};
+
+struct scene_image_type {
+  zu_packres* image;  // IMAG, drawn centred on the image's position
+  int32_t segment_count;
+  outline_segment segments[16];  // unrotated; pot_mask always 0
+  fixed bounce;
+  fixed bound_radius;
+};
+
+extern node_type node_types[node_kind_count];
+extern rope_type rope_types[rope_kind_count];
+extern rig_type rig_types[rig_kind_count];
+extern scene_image_type scene_image_types[scene_image_kind_count];
+// "snd_Ball_In_Pot", played when a ball counts as potted.
+extern zu_packres* pot_sound;
+
+// Fills every table (looking pictures and sounds up in g_registry). Called
+// once by start-up after loadall; tools and tests may call it again (it
+// starts from zeroed tables every time).
+void build_catalogue();
+
+// rig_types[kind] becomes a pot with that picture whose floor accepts `mask`.
+void define_pot(int kind, const char* image, int32_t mask);
+// scene_image_types[kind] becomes a rectangular platform; the extents are
+// pixels, turned into `fixed` through single precision.
+void define_platform(int kind, const char* image, float left, float top, float right,
+                     float bottom);
