@@ -1,0 +1,183 @@
+// gfx/image.cpp - IMAG decoding and draw_image.
+#include "gfx/image.h"
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "pack/chunk.h"
+#include "pack/registry.h"
+#include "platform/log.h"
+
+namespace {
+
+// The frame every caller draws into is 240 x 320, whatever the pitch.
+constexpr int screen_width = 240;
+constexpr int screen_height = 320;
+
+constexpr uint16_t format_565 = 1;
+
+uint16_t image_format(const dax_texture* image) { return read_u16le(image->header + 2); }
+
+void free_pixels(dax_texture* image) {
+  delete[] image->pixels;
+  image->pixels = nullptr;
+}
+
+// Pixels are stored little-endian in the pack; copy them byte by byte so the
+// decode does not depend on the host's byte order or on alignment.
+void copy_pixels(uint16_t* out, const uint8_t* data, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) out[i] = read_u16le(data + 2 * i);
+}
+
+// One DATA chunk. Accepted only after a HEAD of format 1 and only when the
+// chunk holds all width x height pixels; a short chunk is refused rather than
+// read past its end.
+void take_data(dax_texture* image, bool header_seen, const uint8_t* data, uint32_t size) {
+  const uint64_t count =
+      static_cast<uint64_t>(image_width(image)) * static_cast<uint64_t>(image_height(image));
+  if (!header_seen || image_format(image) != format_565 || count * 2 > size) {
+    log_message(log_error, "dax_texture::dax_texture() Unsupported Format.");
+    return;
+  }
+  uint16_t* pixels = new (std::nothrow) uint16_t[count];
+  if (!pixels) {
+    log_message(log_error, "dax_texture::dax_texture() Unsupported Format.");
+    return;
+  }
+  copy_pixels(pixels, data, static_cast<uint32_t>(count));
+  free_pixels(image);  // a second DATA chunk replaces the first
+  image->pixels = pixels;
+}
+
+}  // namespace
+
+int dax_tex_load(zu_packres* res) {
+  if (!res) return 0;
+  log_message(log_info, "dax_tex_load(%s)", res->name.c_str());
+  dax_texture* image = new (std::nothrow) dax_texture{};
+  if (!image) return 0;
+
+  if (const uint8_t* bytes = getdata(res)) {
+    zu_chunkreader reader{bytes, 0, res->size};
+    uint32_t tag = 0;
+    const char* name = nullptr;
+    uint32_t size = 0;
+    const uint8_t* data = nullptr;
+    bool header_seen = false;
+    while (nextchunk(&reader, &tag, &name, &size, &data)) {
+      if (tag == fourcc("HEAD")) {
+        // A short HEAD leaves its missing bytes 0; a long one keeps 16 bytes.
+        std::memset(image->header, 0, sizeof image->header);
+        std::memcpy(image->header, data, size < sizeof image->header ? size : sizeof image->header);
+        header_seen = true;
+        // Pixels taken under an earlier header no longer match its size.
+        free_pixels(image);
+      } else if (tag == fourcc("DATA")) {
+        take_data(image, header_seen, data, size);
+      }
+    }
+  }
+  res->object = image;
+  return 0;
+}
+
+int dax_tex_unload(zu_packres* res) {
+  if (!res) return 0;
+  log_message(log_info, "dax_tex_unload(%s)", res->name.c_str());
+  if (auto* image = static_cast<dax_texture*>(res->object)) {
+    free_pixels(image);
+    delete image;
+  }
+  res->object = nullptr;
+  return 0;
+}
+
+int image_width(const dax_texture* image) { return image ? read_u16le(image->header + 4) : 0; }
+
+int image_height(const dax_texture* image) { return image ? read_u16le(image->header + 6) : 0; }
+
+int draw_image(const dax_texture* image, const image_rect* rect, int x, int y, uint16_t* dest,
+               int pitch, int mode) {
+  if (!image || !image->pixels) return 0;
+  const int width = image_width(image);
+  int left = 0, top = 0, right = width, bottom = image_height(image);
+  if (rect) {
+    left = rect->left;
+    top = rect->top;
+    right = rect->right;
+    bottom = rect->bottom;
+  }
+
+  // Clip the rectangle once against the screen.
+  if (x < 0) {
+    left -= x;
+    x = 0;
+  }
+  if (y < 0) {
+    top -= y;
+    y = 0;
+  }
+  if (x + (right - left) > screen_width) right = left + (screen_width - x);
+  if (y + (bottom - top) > screen_height) bottom = top + (screen_height - y);
+  if (left >= right || top >= bottom) return 0;
+
+  const int columns = right - left;
+  const uint16_t* src = image->pixels + static_cast<ptrdiff_t>(top) * width + left;
+  uint16_t* dst = dest + static_cast<ptrdiff_t>(y) * pitch + x;
+  int rightmost = -1;  // largest source column written, relative to left
+
+  switch (mode) {
+    case copy_mode:
+      for (int row = top; row < bottom; ++row, src += width, dst += pitch)
+        std::memcpy(dst, src, static_cast<size_t>(columns) * sizeof(uint16_t));
+      return 0;
+
+    case key_mode:
+      for (int row = top; row < bottom; ++row, src += width, dst += pitch) {
+        int last = -1;
+        for (int c = 0; c < columns; ++c) {
+          const uint16_t s = src[c];
+          if (s != colour_key) {
+            dst[c] = s;
+            last = c;
+          }
+        }
+        if (last > rightmost) rightmost = last;
+      }
+      break;
+
+    case shade_mode:
+      for (int row = top; row < bottom; ++row, src += width, dst += pitch) {
+        int last = -1;
+        for (int c = 0; c < columns; ++c) {
+          const uint32_t s = src[c];
+          if (s == colour_key) continue;
+          // s is a scale in 32nds, not a colour; values above 32 carry into
+          // the neighbouring channel.
+          const uint32_t d = dst[c];
+          const uint32_t r = ((d >> 11) & 31) * s >> 5;
+          const uint32_t g = ((d >> 5) & 63) * s >> 5;
+          const uint32_t b = (d & 31) * s >> 5;
+          dst[c] = static_cast<uint16_t>(r * 2048 + g * 32 + b);
+          last = c;
+        }
+        if (last > rightmost) rightmost = last;
+      }
+      break;
+
+    default:
+      return 0;
+  }
+  return rightmost < 0 ? 0 : rightmost;
+}
+
+int glyph_right(const dax_texture* image, const image_rect& rect) {
+  if (!image || !image->pixels) return 0;
+  const int width = image_width(image);
+  for (int column = rect.right - 1; column >= rect.left; --column)
+    for (int row = rect.top; row < rect.bottom; ++row)
+      if (image->pixels[static_cast<ptrdiff_t>(row) * width + column] != colour_key)
+        return column - rect.left;
+  return 0;
+}
