@@ -72,6 +72,17 @@ TEST_F(DrawQuad, AxisAlignedSquareCopiesTexelForTexelWithoutItsBottomRow) {
   });
 }
 
+TEST_F(DrawQuad, TextureCoordinatesStepDownTheEdgesToo) {
+  // u runs down the sides and v across: the texture comes out transposed.
+  const quad q{{{10, 10}, {74, 10}, {74, 74}, {10, 74}}, {{0, 0}, {0, one}, {one, one}, {one, 0}}};
+  draw(q);
+  expect_frame(frame, [](int x, int y, int& tx, int& ty) {
+    tx = y - 10;
+    ty = x - 10;
+    return x >= 10 && x < 74 && y >= 10 && y < 74;
+  });
+}
+
 TEST_F(DrawQuad, SlantedParallelogramStepsItsEdgesIn2012) {
   // The sides move 10 pixels over 64 rows: 640/4096 of a pixel a row.
   const quad q{{{10, 10}, {74, 10}, {84, 74}, {20, 74}}, {{0, 0}, {one, 0}, {one, one}, {0, one}}};
