@@ -50,6 +50,13 @@ void take_data(dax_texture* image, bool header_seen, const uint8_t* data, uint32
   image->pixels = pixels;
 }
 
+// Index of the last of `count` pixels that is not the key, or -1.
+int last_visible(const uint16_t* row, int count) {
+  for (int c = count - 1; c >= 0; --c)
+    if (row[c] != colour_key) return c;
+  return -1;
+}
+
 }  // namespace
 
 int dax_tex_load(zu_packres* res) {
@@ -135,33 +142,30 @@ int draw_image(const dax_texture* image, const image_rect* rect, int x, int y, u
 
     case key_mode:
       for (int row = top; row < bottom; ++row, src += width, dst += pitch) {
-        int last = -1;
+        // Blend without branches, then find the row's last drawn column.
         for (int c = 0; c < columns; ++c) {
           const uint16_t s = src[c];
-          if (s != colour_key) {
-            dst[c] = s;
-            last = c;
-          }
+          dst[c] = s == colour_key ? dst[c] : s;
         }
+        const int last = last_visible(src, columns);
         if (last > rightmost) rightmost = last;
       }
       break;
 
     case shade_mode:
       for (int row = top; row < bottom; ++row, src += width, dst += pitch) {
-        int last = -1;
         for (int c = 0; c < columns; ++c) {
-          const uint32_t s = src[c];
-          if (s == colour_key) continue;
           // s is a scale in 32nds, not a colour; values above 32 carry into
           // the neighbouring channel.
+          const uint32_t s = src[c];
           const uint32_t d = dst[c];
           const uint32_t r = ((d >> 11) & 31) * s >> 5;
           const uint32_t g = ((d >> 5) & 63) * s >> 5;
           const uint32_t b = (d & 31) * s >> 5;
-          dst[c] = static_cast<uint16_t>(r * 2048 + g * 32 + b);
-          last = c;
+          const uint16_t shaded = static_cast<uint16_t>(r * 2048 + g * 32 + b);
+          dst[c] = s == colour_key ? static_cast<uint16_t>(d) : shaded;
         }
+        const int last = last_visible(src, columns);
         if (last > rightmost) rightmost = last;
       }
       break;
