@@ -1,0 +1,437 @@
+// Single screens run on the headless backend with a scripted stylus: quit
+// and missing-picture results, the name entry keyboard, the options screen,
+// the pause menu, the fades and the play loop's clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "audio/audio.h"
+#include "pack/registry.h"
+#include "platform/headless.h"
+#include "platform/log.h"
+#include "shell/frame.h"
+#include "tests/ui/ui_support.h"
+#include "ui/profile.h"
+#include "ui/screens.h"
+#include "world/world.h"
+
+namespace {
+
+// Keeps the frames presented at the requested indices.
+struct frame_keeper {
+  std::set<int> wanted;
+  std::map<int, std::vector<uint16_t>> frames;
+  static void hook(int frame, const uint16_t* pixels, void* user) {
+    auto* k = static_cast<frame_keeper*>(user);
+    if (pixels && k->wanted.count(frame)) k->frames[frame].assign(pixels, pixels + frame_pixels);
+  }
+  void install() { headless_set_frame_hook(hook, this); }
+};
+
+// Every audio block with the number of frames presented when it was made.
+struct audio_keeper {
+  std::vector<std::pair<int, std::vector<int16_t>>> blocks;
+  static void sink(const int16_t* block, int count, void* user) {
+    static_cast<audio_keeper*>(user)->blocks.emplace_back(headless_frame_count(),
+                                                          std::vector<int16_t>(block, block + count));
+  }
+  void install() { headless_set_audio_sink(sink, this); }
+  // Whether any block made during frames [from, to) holds a non-zero sample.
+  bool sound_between(int from, int to) const {
+    for (const auto& [frame, b] : blocks)
+      if (frame >= from && frame < to)
+        for (int16_t s : b)
+          if (s != 0) return true;
+    return false;
+  }
+  bool any_block_between(int from, int to) const {
+    for (const auto& [frame, b] : blocks)
+      if (frame >= from && frame < to) return true;
+    return false;
+  }
+};
+
+// A new tape for the next run of a screen in the same test (the stylus
+// flag of the frame services goes back to up, too).
+void restart_tape() {
+  char exe[1024], user[1024];
+  plat_exe_dir(exe, sizeof exe);
+  plat_user_dir(user, sizeof user);
+  headless_reset();
+  headless_set_exe_dir(exe);
+  headless_set_user_dir(user);
+  frame_services_reset();
+}
+
+void tap(int frame, int x, int y) {
+  headless_script(frame, plat_msg_stylus_down, x, y);
+  headless_script(frame + 1, plat_msg_stylus_up, x, y);
+}
+
+class Screens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_set_stderr(false);
+    write_test_pack(dirs.pack_dir, skip_);
+    open_resources(dirs);
+  }
+  void TearDown() override {
+    headless_set_frame_hook(nullptr, nullptr);
+    headless_set_audio_sink(nullptr, nullptr);
+    close_resources();
+    log_set_stderr(true);
+  }
+  ui_dirs dirs;
+  std::string skip_;
+};
+
+const char one_line[] = "Really Quit?\0";
+
+struct quit_case {
+  const char* screen;
+  std::function<int()> run;
+  int result;
+};
+
+TEST_F(Screens, QuitMessageGivesEachScreensResult) {
+  static profile p;
+  const quit_case cases[] = {
+      {"logo_screen", [] { return logo_screen(); }, -1},
+      {"title_screen", [] { return title_screen(); }, 0},
+      {"player_select", [] { return player_select(); }, 0},
+      {"confirm_dialog", [] { return confirm_dialog(one_line, "YES", "NO"); }, -1},
+      {"instructions_screen", [] { return instructions_screen(); }, -10},
+      {"name_entry", [] { p = make_profile("", 1); return name_entry(&p); }, 0},
+      {"options_screen", [] { p = make_profile("Ann", 1); return options_screen(&p, 0); }, -10},
+      {"ready_screen", [] { return ready_screen(0); }, -1},
+      {"play_level during the ready screen", [] { return play_level(1); }, -10},
+      {"play_level while playing", [] { headless_script(ready_frames + 20, plat_msg_quit); return play_level(1); }, -10},
+      {"pause_menu", [] { return pause_menu(); }, -10},
+      {"endgame_screen", [] { return endgame_screen(); }, -1},
+      {"fade_out", [] { return fade_out(5000); }, -1},
+  };
+  for (const quit_case& c : cases) {
+    restart_tape();
+    headless_set_exe_dir(dirs.pack_dir);
+    headless_set_user_dir(dirs.data_dir);
+    if (std::string(c.screen) != "play_level while playing") headless_script(3, plat_msg_quit);
+    EXPECT_EQ(c.run(), c.result) << c.screen;
+    EXPECT_EQ(headless_script_pending(), 0) << c.screen;
+  }
+}
+
+TEST_F(Screens, QuitInsideANestedScreenEndsTheCallers) {
+  // Name entry reached from the player select: its quit ends the player select with 0.
+  tap(2, 200, 220);  // NEW PLAYER on the empty slot 0
+  headless_script(8, plat_msg_quit);
+  EXPECT_EQ(player_select(), 0);
+  // The options screen reached through SELECT PLAYER: its quit gives -1.
+  write_profile_file(dirs.data_dir, 1, make_profile("Bo", 4));
+  restart_tape();
+  headless_set_user_dir(dirs.data_dir);
+  tap(2, 10, 130);   // slot 1
+  tap(4, 200, 220);  // SELECT PLAYER
+  headless_script(10, plat_msg_quit);
+  EXPECT_EQ(player_select(), -1);
+}
+
+struct missing_case {
+  const char* picture;
+  std::function<int()> run;
+};
+
+TEST(ScreensMissing, AMissingPictureOrSoundEndsTheScreenWithMinus10) {
+  log_set_stderr(false);
+  static profile p;
+  const missing_case cases[] = {
+      {"Logo_Screen", [] { return logo_screen(); }},
+      {"Title_Layer3", [] { return title_screen(); }},
+      {"Button_Back", [] { return player_select(); }},
+      {"Plank2", [] { return confirm_dialog(one_line, "YES", "NO"); }},
+      {"Instructions", [] { return instructions_screen(); }},
+      {"Button_Red_On", [] { p = make_profile("", 1); return name_entry(&p); }},
+      {"Button_Right", [] { p = make_profile("Ann", 1); return options_screen(&p, 0); }},
+      {"Rope_Selection", [] { return play_level(1); }},
+      {"level_1", [] { return play_level(1); }},
+      {"snd_Ready", [] { return ready_screen(0); }},
+      {"Button_Green_On", [] { return pause_menu(); }},
+      {"Endgame", [] { return endgame_screen(); }},
+  };
+  for (const missing_case& c : cases) {
+    ui_dirs dirs;
+    write_test_pack(dirs.pack_dir, c.picture);
+    open_resources(dirs);
+    headless_script(50, plat_msg_quit);  // in case the screen runs after all
+    EXPECT_EQ(c.run(), -10) << c.picture;
+    EXPECT_LT(headless_frame_count(), 2) << c.picture;
+    close_resources();
+  }
+  // endgame_screen marks the end of the game even when its picture is missing.
+  EXPECT_EQ(endgame_shown, 1);
+  screens_reset();
+  log_set_stderr(true);
+}
+
+TEST_F(Screens, NameEntryKeyboardShiftBackspaceAndDone) {
+  profile p = make_profile("", 7);
+  const int key_a_x = 12, key_a_y = 117 + 2 * 24 + 12;
+  int f = 2;
+  tap(f, 200, 262), f += 2;  // DONE with an empty name: nothing
+  tap(f, 200, 220), f += 2;  // backspace on an empty name: nothing
+  tap(f, 12, 116), f += 2;   // just above the keyboard
+  tap(f, 12, 237), f += 2;   // just below it
+  for (int i = 0; i < 25; ++i) tap(f, key_a_x, key_a_y), f += 2;  // 25 typed, 24 kept
+  tap(f, 200, 220), f += 2;  // backspace
+  tap(f, 150, 220), f += 2;  // shift on
+  tap(f, 12, 117 + 24 + 12), f += 2;  // Q
+  tap(f, 150, 220), f += 2;  // shift off
+  tap(f, 12, 117), f += 2;   // "1", but the name is full again
+  tap(f, 200, 262), f += 2;  // DONE
+  headless_script(f + 10, plat_msg_quit);
+  EXPECT_EQ(name_entry(&p), 1);
+  EXPECT_STREQ(p.name, "aaaaaaaaaaaaaaaaaaaaaaaQ");
+  EXPECT_EQ(p.highest_level, 1);
+  EXPECT_LT(headless_frame_count(), f + 2);
+}
+
+TEST_F(Screens, NameEntryEdgeKeysAndASpacesOnlyName) {
+  struct key_case {
+    int x, y;
+    bool shifted;
+    const char* typed;
+  } const cases[] = {
+      {0, 117, false, "1"}, {0, 117, true, "!"}, {10, 220, false, " "},
+      {239, 212, false, "/"}, {200, 189, true, ">"}, {80, 150, false, "r"},
+  };
+  for (const key_case& c : cases) {
+    restart_tape();
+    profile p = make_profile("", 1);
+    int f = 2;
+    if (c.shifted) tap(f, 150, 220), f += 2;
+    tap(f, c.x, c.y), f += 2;
+    tap(f, 200, 262), f += 2;
+    headless_script(f + 10, plat_msg_quit);
+    EXPECT_EQ(name_entry(&p), 1) << c.x << "," << c.y;
+    EXPECT_STREQ(p.name, c.typed) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(Screens, OptionsArrowsStayWithinOneAndTheHighestLevel) {
+  frame_keeper frames;
+  const int left_x = 64, right_x = 176, arrow_y = 126;
+  int f = 2;
+  frames.wanted.insert(1);  // L = 3 at entry (the taps of frame 2 show from frame 2 on)
+  for (int i = 0; i < 5; ++i) tap(f, left_x, arrow_y), f += 2;
+  frames.wanted.insert(f + 1);  // L = 1
+  const int at_one = f + 1;
+  f += 2;
+  tap(f, right_x, arrow_y), f += 2;
+  frames.wanted.insert(f + 1);  // L = 2
+  const int at_two = f + 1;
+  f += 2;
+  for (int i = 0; i < 5; ++i) tap(f, right_x, arrow_y), f += 2;
+  frames.wanted.insert(f + 1);  // L = 3 again
+  const int at_three = f + 1;
+  f += 2;
+  tap(f, 40, 222);  // BACK
+  headless_script(f + 10, plat_msg_quit);
+  frames.install();
+  profile p = make_profile("Ann", 3);
+  EXPECT_EQ(options_screen(&p, 0), 0);
+  ASSERT_EQ(frames.frames.size(), 4u);
+  EXPECT_EQ(frames.frames[1], frames.frames[at_three]);
+  EXPECT_NE(frames.frames[1], frames.frames[at_one]);
+  EXPECT_NE(frames.frames[at_two], frames.frames[at_one]);
+  EXPECT_NE(frames.frames[at_two], frames.frames[at_three]);
+
+  // A new player's screen at entry is the L = 1 frame; its arrows change nothing.
+  restart_tape();
+  frame_keeper fresh;
+  fresh.wanted = {2, 9};
+  tap(3, left_x, arrow_y);
+  tap(5, right_x, arrow_y);
+  tap(12, 40, 222);
+  fresh.install();
+  profile q = make_profile("Ann", 1);
+  EXPECT_EQ(options_screen(&q, 0), 0);
+  EXPECT_EQ(fresh.frames[2], frames.frames[at_one]);
+  EXPECT_EQ(fresh.frames[9], frames.frames[at_one]);
+}
+
+TEST_F(Screens, OptionsSwitchesReachTheAudioLayer) {
+  audio_keeper audio;
+  audio.install();
+  game_settings = {514, 0, 0};
+  zu_midi_play(getres(type_midi, "Music_Title"));
+  // Music plays from the start; at 60 music off, at 62 effects off (its own
+  // snd_OK is cut with it); at 160 music on again; BACK at 260.
+  tap(60, 50, 160);
+  tap(62, 50, 185);
+  tap(160, 50, 160);
+  tap(260, 40, 222);
+  headless_script(280, plat_msg_quit);
+  profile p = make_profile("Ann", 1);
+  EXPECT_EQ(options_screen(&p, 0), 0);
+  EXPECT_EQ(game_settings.music_off, 0);
+  EXPECT_EQ(game_settings.effects_off, 1);
+  EXPECT_TRUE(audio.sound_between(10, 60));
+  ASSERT_TRUE(audio.any_block_between(70, 160));
+  EXPECT_FALSE(audio.sound_between(70, 160));  // within one block both are off
+  EXPECT_TRUE(audio.sound_between(170, 260));
+  zu_sfx_enable(1);
+}
+
+TEST_F(Screens, PauseMenuResumeRestartAndQuit) {
+  const int r = ready_frames + 15;
+  {  // Resume (after two taps that miss), then the level is won as usual.
+    restart_tape();
+    tap(r, 10, 300);       // the menu button
+    tap(r + 4, 100, 130);  // just below Resume: nothing
+    tap(r + 6, 70, 120);   // just left of it: nothing
+    tap(r + 8, 100, 129);  // Resume
+    tap(r + 12, rope_tap_x, rope_tap_y);
+    tap(r + 14, scissors_x, scissors_y);
+    tap(r + 320, 120, 160);
+    headless_script(r + 400, plat_msg_quit);
+    EXPECT_EQ(play_level(1), 1);
+  }
+  {  // Restart returns at once.
+    restart_tape();
+    tap(r, 10, 300);
+    tap(r + 4, 100, 150);
+    headless_script(r + 40, plat_msg_quit);
+    EXPECT_EQ(play_level(1), 0);
+    EXPECT_LT(headless_frame_count(), r + 10);
+  }
+  {  // Quit fades out over 5000 ticks and gives -1.
+    restart_tape();
+    tap(r, 10, 300);
+    tap(r + 4, 100, 178);
+    headless_script(r + 100, plat_msg_quit);
+    EXPECT_EQ(play_level(1), -1);
+    const int frames = headless_frame_count();
+    EXPECT_GE(frames, r + 5 + 5000 / 166);
+    EXPECT_LT(frames, r + 5 + 5000 / 166 + 4);
+  }
+}
+
+TEST_F(Screens, MenuAndScissorsHitAreas) {
+  const int r = ready_frames + 15;
+  {  // (196, 276) with the rope selected cuts it, and the level is won.
+    restart_tape();
+    tap(r, scissors_x, scissors_y);  // nothing selected: a plain rope pick
+    tap(r + 2, rope_tap_x, rope_tap_y);
+    tap(r + 4, 196, 276);
+    tap(r + 320, 120, 160);
+    headless_script(r + 400, plat_msg_quit);
+    EXPECT_EQ(play_level(1), 1);
+  }
+  {  // (195, 300) is no scissors tap, (35, 285) and (36, 300) no menu tap:
+     // the taps at Restart's place that follow them are rope picks too.
+    restart_tape();
+    tap(r, rope_tap_x, rope_tap_y);
+    tap(r + 2, 195, 300);
+    tap(r + 4, 35, 285);
+    tap(r + 6, 100, 150);
+    tap(r + 8, 36, 300);
+    tap(r + 10, 100, 150);
+    headless_script(r + 200, plat_msg_quit);
+    EXPECT_EQ(play_level(1), -10);
+    EXPECT_EQ(level_outcome, 0);
+    ASSERT_GT(rope_count, 0);
+    EXPECT_NE(ropes[0], nullptr);
+  }
+  {  // (35, 286) opens the menu.
+    restart_tape();
+    tap(r, 35, 286);
+    tap(r + 2, 100, 150);
+    headless_script(r + 200, plat_msg_quit);
+    EXPECT_EQ(play_level(1), 0);
+  }
+}
+
+namespace success_probe {
+std::vector<uint16_t> pixels;  // per frame, a pixel inside "Text_Success"
+void hook(int frame, const uint16_t* px, void*) {
+  if (static_cast<int>(pixels.size()) <= frame) pixels.resize(frame + 1, 0);
+  if (px) pixels[frame] = px[(115 + 10) * 240 + 25 + 100];
+}
+}  // namespace success_probe
+
+TEST_F(Screens, TapsAfterTheOutcomeWaitTenThousandTicks) {
+  // First find the frame that first shows the outcome.
+  const int r = ready_frames + 15;
+  tap(r, rope_tap_x, rope_tap_y);
+  tap(r + 2, scissors_x, scissors_y);
+  success_probe::pixels.clear();
+  headless_set_frame_hook(success_probe::hook, nullptr);
+  headless_script(r + 400, plat_msg_quit);
+  EXPECT_EQ(play_level(1), -10);
+  EXPECT_EQ(level_outcome, 1);
+  const uint16_t success = placeholder_colour("Text_Success");
+  int won = -1;
+  for (int i = 0; i < static_cast<int>(success_probe::pixels.size()); ++i)
+    if (success_probe::pixels[i] == success) {
+      won = i;
+      break;
+    }
+  ASSERT_GT(won, r);
+  // A tap 60 frames (9960 ticks) after it is ignored; 61 frames (10126
+  // ticks) after it fades out over 31 frames and returns 1.
+  restart_tape();
+  tap(r, rope_tap_x, rope_tap_y);
+  tap(r + 2, scissors_x, scissors_y);
+  tap(won + 61, 120, 160);
+  tap(won + 62, 120, 160);
+  headless_script(won + 200, plat_msg_quit);
+  EXPECT_EQ(play_level(1), 1);
+  EXPECT_EQ(headless_frame_count(), won + 62 + 31);
+}
+
+TEST_F(Screens, FadeOutShowsFiveLevelsAndEmptiesTheQueue) {
+  std::vector<uint16_t> shown;
+  headless_set_frame_hook(
+      [](int, const uint16_t* px, void* user) { static_cast<std::vector<uint16_t>*>(user)->push_back(px[0]); },
+      &shown);
+  headless_set_ticks_per_frame(1000);
+  for (uint16_t& p : back_buffer) p = 0xFFFF;
+  tap(2, 10, 10);
+  EXPECT_EQ(fade_out(5000), 0);
+  std::vector<uint16_t> expect;
+  for (int level : {256, 205, 154, 103, 52}) {
+    const uint16_t r = static_cast<uint16_t>((31 * level) >> 8), g = static_cast<uint16_t>((63 * level) >> 8),
+                   b = static_cast<uint16_t>((31 * level) >> 8);
+    expect.push_back(static_cast<uint16_t>(r << 11 | g << 5 | b));
+  }
+  EXPECT_EQ(shown, expect);
+  int code, x, y;
+  EXPECT_EQ(pop_event(&code, &x, &y), 0);
+
+  shown.clear();
+  push_event(stylus_down, 1, 1);
+  EXPECT_EQ(fade_out(0), 0);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(pop_event(&code, &x, &y), 0);
+}
+
+TEST(PlayClock, StepsOncePer166TicksKeepingTheRest) {
+  struct clock_case {
+    int backlog, dt, steps, pending;
+  } const cases[] = {
+      {100, 500, 3, 102}, {100, 66, 0, 166}, {0, 166, 0, 166}, {0, 167, 1, 1},
+      {0, 10000, 60, 40}, {166, 10000, 61, 40},
+  };
+  for (const clock_case& c : cases) {
+    play_clock clock{1000 + c.backlog, 1000};
+    EXPECT_EQ(play_clock_advance(&clock, c.dt), c.steps) << c.backlog << "+" << c.dt;
+    EXPECT_EQ(clock.elapsed, 1000 + c.backlog + c.dt);
+    EXPECT_EQ(clock.elapsed - clock.consumed, c.pending) << c.backlog << "+" << c.dt;
+  }
+}
+
+}  // namespace
