@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "audio/render.h"
 #include "platform/png.h"
 #include "tools/shot/shot.h"
 

@@ -123,32 +123,3 @@ shot_run_result shot_run(const shot_script& script, const std::string& pack_dir,
   headless_set_audio_sink(nullptr, nullptr);
   return result;
 }
-
-int write_wav(const std::string& path, const std::vector<int16_t>& samples) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return -1;
-  const uint32_t data_bytes = static_cast<uint32_t>(samples.size() * 2);
-  auto u32 = [&](uint32_t v) {
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    std::fwrite(b, 1, 4, f);
-  };
-  auto u16 = [&](uint16_t v) {
-    const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-    std::fwrite(b, 1, 2, f);
-  };
-  std::fwrite("RIFF", 1, 4, f);
-  u32(36 + data_bytes);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  u32(16);
-  u16(1);       // PCM
-  u16(1);       // mono
-  u32(22050);   // rate
-  u32(44100);   // bytes per second
-  u16(2);       // block align
-  u16(16);      // bits
-  std::fwrite("data", 1, 4, f);
-  u32(data_bytes);
-  for (int16_t s : samples) u16(static_cast<uint16_t>(s));
-  const bool ok = std::ferror(f) == 0;
-  return (std::fclose(f) == 0 && ok) ? 0 : -1;
-}

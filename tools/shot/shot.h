@@ -43,6 +43,3 @@ struct shot_run_result {
 // settings and profiles in `data_dir`. Resets the headless backend first.
 shot_run_result shot_run(const shot_script& script, const std::string& pack_dir,
                          const std::string& data_dir);
-
-// Writes 16-bit mono 22050 Hz samples as a WAV file. 0 or -1.
-int write_wav(const std::string& path, const std::vector<int16_t>& samples);
