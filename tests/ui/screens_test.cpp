@@ -221,6 +221,33 @@ TEST_F(Screens, NameEntryEdgeKeysAndASpacesOnlyName) {
   }
 }
 
+TEST_F(Screens, KeysSoundButAnEmptyDoneAndTheInstructionsAreSilent) {
+  audio_keeper audio;
+  audio.install();
+  zu_music_enable(0);  // only the effects are heard
+  profile p = make_profile("", 1);
+  tap(2, 200, 262);    // DONE with an empty name: silent
+  tap(30, 200, 220);   // backspace on the empty name: still a key press
+  tap(60, 12, 177);    // a
+  tap(90, 200, 262);   // DONE
+  headless_script(200, plat_msg_quit);
+  EXPECT_EQ(name_entry(&p), 1);
+  for (int i = 0; i < 20; ++i) present();  // the blocks that carry DONE's sound
+  EXPECT_FALSE(audio.sound_between(0, 28));
+  EXPECT_TRUE(audio.sound_between(29, 40));
+  EXPECT_TRUE(audio.sound_between(59, 70));
+  EXPECT_TRUE(audio.sound_between(89, 100));
+  // The instructions' button answers without a sound.
+  audio.blocks.clear();
+  tap(headless_frame_count() + 5, 200, 290);
+  const int from = headless_frame_count();
+  EXPECT_EQ(instructions_screen(), 1);
+  for (int i = 0; i < 20; ++i) present();
+  EXPECT_TRUE(audio.any_block_between(from, from + 30));
+  EXPECT_FALSE(audio.sound_between(from, from + 30));
+  zu_music_enable(1);
+}
+
 TEST_F(Screens, OptionsArrowsStayWithinOneAndTheHighestLevel) {
   frame_keeper frames;
   const int left_x = 64, right_x = 176, arrow_y = 126;
