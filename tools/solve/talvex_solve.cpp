@@ -5,7 +5,8 @@
 //
 // Tries every sequence of up to N cuts (default: the level's solution length
 // plus one, at least 1) of the level's ropes, each cut at a step on a grid of
-// G steps (default 20) from 0 up to T (default 600), and plays each sequence
+// G steps (default 20) from 0 up to T (default 600), at most one cut per
+// grid step, and plays each sequence
 // for up to S steps (default 3600). Cuts go by rope slot, as if every tap
 // selected the intended rope. Prints how many cut sequences win, the
 // shortest, and which ropes no winning sequence needs.
@@ -56,8 +57,9 @@ struct search {
         bool saved = false;
         for (int r = 0; r < rope_total; ++r) {
           if (cut_done[static_cast<size_t>(r)]) continue;
-          // Cuts at the same step are one set: take them in slot order.
-          if (!current.empty() && current.back().step == t && current.back().slot > r) continue;
+          // A player needs a tap on the rope and one on the scissors for
+          // each cut, so two cuts never fall on the same grid step.
+          if (!current.empty() && current.back().step == t) continue;
           if (!saved) {
             sim.save(snap);
             saved = true;
