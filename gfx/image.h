@@ -30,6 +30,11 @@ struct image_rect {
 };
 
 // IMAG load and unload routines (registered by start-up). Both return 0.
+// The image keeps no pixels (and draws nothing) when its DATA chunk comes
+// before any HEAD, is in a format other than 1, or holds fewer than
+// width x height x 2 bytes; each such chunk logs "Unsupported Format." at
+// level 2. A HEAD shorter than 8 bytes reads as 0 where it has no bytes; a
+// HEAD after the pixels drops them, since they no longer match its size.
 int dax_tex_load(zu_packres* res);
 int dax_tex_unload(zu_packres* res);
 
@@ -38,7 +43,10 @@ int image_height(const dax_texture* image);
 
 // Draws `rect` of `image` (nullptr: the whole image) with its top left at
 // (x, y). Returns, in key and shade modes, the offset of the rightmost source
-// column drawn from the clipped rectangle's left edge; 0 otherwise.
+// column drawn from the clipped rectangle's left edge; 0 otherwise (also for
+// an image without pixels or a rectangle clipped away). The rectangle is
+// clipped to the 240 x 320 screen whatever the pitch, never to the image:
+// callers give rectangles inside the image. Any mode but 0..2 draws nothing.
 int draw_image(const dax_texture* image, const image_rect* rect, int x, int y, uint16_t* dest,
                int pitch, int mode);
 
