@@ -1,8 +1,6 @@
 // physics/ball.cpp - the node step and the impulse operations.
 #include "physics/ball.h"
 
-#include <cstdlib>
-
 #include "physics/rules.h"
 #include "physics/sound.h"
 #include "world/world.h"
@@ -77,11 +75,8 @@ int node_step(node* t, fixed gravity, int k) {
     const fixed_vec d_vec = vec_sub(node_world_position(t), node_world_position(s));
     const fixed reach = fixed_add(s->type->radius, rt);
     // A pair whose x or y distance alone reaches the sum of the radii cannot
-    // touch: the length is never below either component. This skips the
-    // square root for far pairs without changing any result.
-    if (reach >= 0 && (std::llabs(static_cast<long long>(d_vec.x)) >= reach ||
-                       std::llabs(static_cast<long long>(d_vec.y)) >= reach))
-      continue;
+    // touch; this skips the square root without changing any result.
+    if (axis_reaches(d_vec, reach)) continue;
     fixed d = vec_length(d_vec);
     if (d < least_contact_distance) d = least_contact_distance;
     if (d >= reach) continue;

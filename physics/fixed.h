@@ -82,6 +82,15 @@ constexpr fixed vec_cross(fixed_vec p, fixed_vec q) {
 // INT32_MAX.
 fixed vec_length(fixed_vec v);
 
+// True when |v.x| or |v.y| alone is at least r (r not negative): then
+// vec_length(v) >= r as well, since the truncated root is never below either
+// component. Lets far pairs skip the square root with no change of result.
+constexpr bool axis_reaches(fixed_vec v, fixed r) {
+  const int64_t x = v.x < 0 ? -static_cast<int64_t>(v.x) : v.x;
+  const int64_t y = v.y < 0 ? -static_cast<int64_t>(v.y) : v.y;
+  return r >= 0 && (x >= r || y >= r);
+}
+
 constexpr fixed_vec vec_div(fixed_vec v, fixed s) { return {fixed_div(v.x, s), fixed_div(v.y, s)}; }
 
 // v divided by its own length; about 1.0 long. (0, 0) gives (0, 0).

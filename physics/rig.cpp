@@ -86,7 +86,8 @@ int rig_step(rig* g, fixed gravity) {
   for (int i = 0; i < node_count; ++i) {
     node* b = nodes[i];
     if (!b || b->carrier || (b->type->flags & node_static)) continue;
-    if (vec_length(vec_sub(node_world_position(b), g->position)) >= type->bound_radius) continue;
+    const fixed_vec d = vec_sub(node_world_position(b), g->position);
+    if (axis_reaches(d, type->bound_radius) || vec_length(d) >= type->bound_radius) continue;
     for (int j = 0; j < type->segment_count && j < 16; ++j) segment_contact(g, type->segments[j], b);
   }
 

@@ -63,7 +63,8 @@ void image_step(scene_image* m, int t) {
   for (int i = 0; i < node_count; ++i) {
     node* b = nodes[i];
     if (!b || b->carrier || (b->type->flags & node_static)) continue;
-    if (vec_length(vec_sub(node_world_position(b), m->position)) >= type->bound_radius) continue;
+    const fixed_vec d = vec_sub(node_world_position(b), m->position);
+    if (axis_reaches(d, type->bound_radius) || vec_length(d) >= type->bound_radius) continue;
     for (int j = 0; j < type->segment_count && j < 16; ++j) image_contact(m, type->segments[j], b);
   }
 }
