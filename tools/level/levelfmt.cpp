@@ -77,25 +77,26 @@ std::string name_of(const kind_name (&table)[N], int kind) {
   return {};
 }
 
-// Themes: background, optional Layer1, ground strip (scene image kinds), the
-// ground outline's offset from the strip's centre and the strip's height.
+// Themes: background, optional Layer1, ground strip (scene image kinds) and
+// the ground outline's offset from the strip's centre.
 struct theme_info {
   const char* name;
   int background, layer1, ground;
   double outline_offset;
-  int strip_height;
 };
 
 const theme_info themes[] = {
-    {"space", 10, 11, 12, -8.5, 23},   {"forest", 13, -1, 14, 14.5, 69},
-    {"clouds", 15, -1, 16, 7.5, 55},   {"dungeon", 17, -1, 18, -12.5, 15},
-    {"cliff", 19, 20, 21, -3.5, 33},   {"ice", 22, -1, 23, -7.5, 25},
-    {"marble", 26, -1, 27, -14.5, 11},
+    {"space", 10, 11, 12, -8.5},   {"forest", 13, -1, 14, 14.5}, {"clouds", 15, -1, 16, 7.5},
+    {"dungeon", 17, -1, 18, -12.5}, {"cliff", 19, 20, 21, -3.5},  {"ice", 22, -1, 23, -7.5},
+    {"marble", 26, -1, 27, -14.5},
 };
 constexpr int theme_count = static_cast<int>(sizeof(themes) / sizeof(themes[0]));
 
-// Strip centre: the strip's bottom row is the screen's bottom row.
-double theme_strip_centre(int t) { return 320.0 - themes[t].strip_height / 2.0; }
+// Every theme's ground surface lies at y 300. The strips are 80 rows tall
+// and clear above their outline, so centred at 300 - offset they reach
+// below the bottom of the screen with the ground showing from y 300 down.
+constexpr double ground_surface = 300.0;
+double theme_strip_centre(int t) { return ground_surface - themes[t].outline_offset; }
 
 // ---- fixed arithmetic as the loader does it -----------------------------
 
