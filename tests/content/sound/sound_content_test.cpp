@@ -1,0 +1,335 @@
+// The game's sounds, instruments, instrument map and songs as built into
+// build/talvex.pak: every name the game plays exists, effects start and end
+// without a click, sustained instruments loop seamlessly, and every song is a
+// looping single-track file that renders two minutes without a wrapped or
+// limited sample through the game's own renderer.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audio/audio.h"
+#include "audio/output.h"
+#include "audio/render.h"
+#include "audio/sample.h"
+#include "pack/registry.h"
+#include "platform/headless.h"
+#include "tools/songc/song.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> effect_names = {
+    "snd_Balls_Collide", "snd_BallsBounce", "snd_Wood",     "snd_Ball_Hit_Edge_Of_Pot", "snd_Ball_Springy",
+    "snd_Ball_In_Pot",   "snd_Cut_Rope",    "snd_SelectRope", "snd_Success",            "snd_Die",
+    "snd_Ready",         "snd_OK",          "snd_Cancel"};
+const std::vector<std::string> song_names = {"Music_Title", "Music_End", "Music_1", "Music_2", "Music_3", "Music_4"};
+
+std::string pack_path() { return std::string(TALVEX_BINARY_DIR) + "/talvex.pak"; }
+
+// The built pack, opened once for the whole suite with the audio types
+// registered and the instrument map loaded, as the game does at start-up.
+class sound_content : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    headless_reset();
+    headless_set_audio_auto_pull(false);
+    zu_audio_reset();
+    registry_ = new zu_packsystem();
+    g_registry = registry_;
+    registry_->addtype(type_scrp, nullptr, nullptr);
+    zu_audio_open();
+    opened_ = fs::exists(pack_path()) && registry_->addpack(pack_path().c_str()) == 0;
+    if (!opened_) return;
+    registry_->loadall();
+    zu_midi_loadmap(getres(type_scrp, "midimap_default"));
+  }
+  static void TearDownTestSuite() {
+    zu_audio_close();
+    zu_audio_reset();
+    delete registry_;
+    registry_ = nullptr;
+    g_registry = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(opened_) << "build the pack first: " << pack_path(); }
+
+  static const zu_sample* sample(const std::string& name) {
+    zu_packres* r = getres(type_samp, name.c_str());
+    return r ? static_cast<const zu_sample*>(getobject(r)) : nullptr;
+  }
+  static std::vector<uint8_t> raw(uint32_t type, const std::string& name) {
+    zu_packres* r = getres(type, name.c_str());
+    if (!r) return {};
+    const uint8_t* d = getdata(r);
+    std::vector<uint8_t> out(d, d + r->size);
+    freeres(r);
+    return out;
+  }
+  static std::vector<songc::map_binding> map_script() {
+    const std::vector<uint8_t> text = raw(type_scrp, "midimap_default");
+    return songc::read_map_script(std::string(text.begin(), text.end()));
+  }
+
+  static zu_packsystem* registry_;
+  static bool opened_;
+};
+zu_packsystem* sound_content::registry_ = nullptr;
+bool sound_content::opened_ = false;
+
+// ---- MIDI reading for the structure checks ----
+
+struct midi_track_info {
+  int format = -1, tracks = 0, division = 0, mtrk_chunks = 0;
+  bool ends_with_end_of_track = false;
+  int end_of_track_count = 0, tempo_events = 0, volume_events = 0, program_changes = 0;
+  std::set<int> programs;
+  long ticks = 0;
+  long samples_per_pass = 0;  // as the game's sequencer times one pass
+  bool parsed = false;
+};
+
+midi_track_info read_midi(const std::vector<uint8_t>& m) {
+  midi_track_info info;
+  auto be = [&](size_t p, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | m[p + i];
+    return v;
+  };
+  size_t p = 0;
+  while (p + 8 <= m.size()) {
+    const std::string id(m.begin() + static_cast<long>(p), m.begin() + static_cast<long>(p) + 4);
+    const uint32_t len = be(p + 4, 4);
+    if (p + 8 + len > m.size()) return info;
+    if (id == "MThd") {
+      info.format = static_cast<int>(be(p + 8, 2));
+      info.tracks = static_cast<int>(be(p + 10, 2));
+      info.division = static_cast<int>(be(p + 12, 2));
+    } else if (id == "MTrk") {
+      ++info.mtrk_chunks;
+      size_t q = p + 8;
+      const size_t end = q + len;
+      int running = 0;
+      long spt = 40;
+      while (q < end) {
+        uint32_t delta = 0;
+        uint8_t b;
+        do {
+          b = m[q++];
+          delta = (delta << 7) | (b & 0x7F);
+        } while ((b & 0x80) && q < end);
+        info.ticks += delta;
+        info.samples_per_pass += static_cast<long>(delta) * spt;
+        int status = m[q];
+        if (status >= 0x80) ++q;
+        else status = running;
+        running = status;
+        if (status == 0xFF) {
+          const int type = m[q++];
+          const int n = m[q++];
+          if (type == 0x2F) {
+            ++info.end_of_track_count;
+            info.ends_with_end_of_track = q == end;
+          }
+          if (type == 0x51) {
+            ++info.tempo_events;
+            spt = static_cast<long>(be(q, 3)) / (info.division * 45);
+          }
+          q += static_cast<size_t>(n);
+        } else if ((status & 0xF0) == 0xC0) {
+          ++info.program_changes;
+          info.programs.insert(m[q++]);
+        } else if ((status & 0xF0) == 0xD0) {
+          ++q;
+        } else if ((status & 0xF0) == 0xB0) {
+          if (m[q] == 7) ++info.volume_events;
+          q += 2;
+        } else if (status >= 0x80 && status < 0xF0) {
+          q += 2;
+        } else {
+          return info;  // nothing else belongs in the game's songs
+        }
+      }
+    }
+    p += 8 + len;
+  }
+  info.parsed = true;
+  return info;
+}
+
+// ---- names ----
+
+TEST_F(sound_content, every_sound_and_song_the_game_names_is_in_the_pack) {
+  std::set<std::string> names(effect_names.begin(), effect_names.end());
+  // Sound names written anywhere in the game's code must be in the list too.
+  const std::regex literal("\"(snd_[A-Za-z0-9_]+)\"");
+  for (const char* dir : {"ui", "world", "physics", "shell", "audio"}) {
+    const fs::path root = fs::path(TALVEX_SOURCE_DIR) / dir;
+    if (!fs::exists(root)) continue;
+    for (const auto& f : fs::recursive_directory_iterator(root)) {
+      if (f.path().extension() != ".cpp" && f.path().extension() != ".h") continue;
+      std::ifstream in(f.path());
+      std::stringstream ss;
+      ss << in.rdbuf();
+      const std::string text = ss.str();
+      for (std::sregex_iterator it(text.begin(), text.end(), literal), e; it != e; ++it) names.insert((*it)[1]);
+    }
+  }
+  for (const std::string& n : names) {
+    const zu_sample* s = sample(n);
+    ASSERT_NE(s, nullptr) << n;
+    EXPECT_GT(s->frames(), 0) << n;
+  }
+  for (const std::string& n : song_names) EXPECT_FALSE(raw(type_midi, n).empty()) << n;
+  EXPECT_NE(getres(type_scrp, "midimap_default"), nullptr);
+}
+
+// ---- effects ----
+
+TEST_F(sound_content, effects_are_short_and_start_and_end_without_a_click) {
+  for (const std::string& n : effect_names) {
+    const zu_sample* s = sample(n);
+    ASSERT_NE(s, nullptr) << n;
+    const int count = s->frames();
+    const int16_t* d = s->samples();
+    ASSERT_GT(count, 200) << n;
+    EXPECT_LE(count, 2 * 22050) << n << " is longer than two seconds";
+    // Loaded frames are a quarter of the stored level: 16 is 64 stored.
+    EXPECT_LE(std::abs(d[0]), 16) << n;
+    EXPECT_LE(std::abs(d[count - 1]), 16) << n;
+    // No jump next to the ends either: a sound rises over its first frames
+    // (a hard knock may rise fast) and fades out over its last ones.
+    for (int i = 1; i < 4; ++i) EXPECT_LE(std::abs(d[i] - d[i - 1]), 400) << n << " frame " << i;
+    for (int i = 1; i < 16; ++i) {
+      EXPECT_LE(std::abs(d[count - i] - d[count - i - 1]), 100) << n << " frame " << count - i;
+    }
+    // Heard, but with room for the music: peak between 1/8 and 3/4 of what
+    // a 16-bit sample can reach (8191 after loading).
+    int peak = 0;
+    for (int i = 0; i < count; ++i) peak = std::max(peak, std::abs(static_cast<int>(d[i])));
+    EXPECT_GE(peak, 1024) << n;
+    EXPECT_LE(peak, 6200) << n;
+  }
+}
+
+// ---- instrument map ----
+
+TEST_F(sound_content, map_binds_existing_samples_and_loops_join_seamlessly) {
+  const auto map = map_script();
+  ASSERT_GE(map.size(), 8u);
+  std::set<int> programs;
+  int repeats = 0;
+  for (const auto& b : map) {
+    SCOPED_TRACE(b.sample);
+    EXPECT_TRUE(programs.insert(b.program).second) << "program bound twice";
+    const zu_sample* s = sample(b.sample);
+    ASSERT_NE(s, nullptr);
+    const int count = s->frames();
+    const int16_t* d = s->samples();
+    EXPECT_LE(std::abs(d[0]), 16);
+    EXPECT_LE(std::abs(d[count - 1]), 16);
+    if (!b.repeat) continue;
+    ++repeats;
+    ASSERT_GT(b.loop_end, b.loop_start);
+    ASSERT_LE(b.loop_end + 16, count);
+    // A held note plays frame loop_end - 1 and then loop_start: those must
+    // follow on as the sample itself follows on past loop_end.
+    // (The release starts at loop_end, so compare only the first frames.)
+    for (int i = 0; i < 4; ++i) EXPECT_LE(std::abs(d[b.loop_end + i] - d[b.loop_start + i]), 16) << "offset " << i;
+    // And the loop holds a steady tone: its two halves are alike in level
+    // (detuned layers may shimmer, but not throb).
+    double first = 0, second = 0;
+    const int half = (b.loop_end - b.loop_start) / 2;
+    for (int i = 0; i < half; ++i) {
+      first += std::abs(d[b.loop_start + i]);
+      second += std::abs(d[b.loop_start + half + i]);
+    }
+    EXPECT_NEAR(first / second, 1.0, 0.25);
+  }
+  EXPECT_GE(repeats, 2);
+  EXPECT_GE(map.size() - static_cast<size_t>(repeats), 4u);
+}
+
+// ---- songs ----
+
+TEST_F(sound_content, songs_are_single_track_loops_with_tempo_and_volume) {
+  const auto map = map_script();
+  std::set<int> bound;
+  for (const auto& b : map) bound.insert(b.program);
+  for (const std::string& n : song_names) {
+    SCOPED_TRACE(n);
+    const midi_track_info m = read_midi(raw(type_midi, n));
+    ASSERT_TRUE(m.parsed);
+    EXPECT_EQ(m.format, 0);
+    EXPECT_EQ(m.tracks, 1);
+    EXPECT_EQ(m.mtrk_chunks, 1);
+    EXPECT_EQ(m.end_of_track_count, 1);
+    EXPECT_TRUE(m.ends_with_end_of_track);
+    EXPECT_GE(m.tempo_events, 1);
+    EXPECT_GE(m.volume_events, 3);
+    EXPECT_GE(m.program_changes, 3);
+    for (int p : m.programs) EXPECT_TRUE(bound.count(p)) << "program " << p << " has no instrument";
+    if (n.rfind("Music_", 0) == 0 && std::isdigit(static_cast<unsigned char>(n[6]))) {
+      EXPECT_GE(m.samples_per_pass, 60L * 22050) << "a level song runs a minute before it loops";
+    }
+  }
+}
+
+TEST_F(sound_content, songs_render_two_minutes_without_wrap_or_limit) {
+  for (const std::string& n : song_names) {
+    SCOPED_TRACE(n);
+    std::vector<int16_t> out;
+    render_stats stats{};
+    ASSERT_EQ(render_song(getres(type_midi, n.c_str()), 120 * 22050, {}, out, &stats), 0);
+    EXPECT_EQ(stats.synth_wraps, 0);
+    EXPECT_EQ(stats.limit_hits, 0);
+    // Not silent: the song is heard over its whole length.
+    double sum2 = 0;
+    for (int16_t v : out) sum2 += static_cast<double>(v) * v;
+    EXPECT_GT(std::sqrt(sum2 / static_cast<double>(out.size())), 300.0);
+    for (int sec = 0; sec + 5 <= 120; sec += 5) {
+      int peak = 0;
+      for (int i = sec * 22050; i < (sec + 5) * 22050; ++i) peak = std::max(peak, std::abs(static_cast<int>(out[i])));
+      EXPECT_GT(peak, 300) << "silent 5 s from " << sec << " s";
+    }
+  }
+}
+
+// The build checks the songs' headroom on the song compiler's model of the
+// synthesizer; that model must play exactly what the game plays.
+TEST_F(sound_content, song_compiler_model_matches_the_game_renderer) {
+  const auto map = map_script();
+  std::map<std::string, songc::synth_sample> samples;
+  for (const auto& b : map) {
+    const zu_sample* s = sample(b.sample);
+    ASSERT_NE(s, nullptr);
+    samples[b.sample].frames.assign(s->samples(), s->samples() + s->frames());
+  }
+  for (const std::string& n : song_names) {
+    SCOPED_TRACE(n);
+    const long count = 20 * 22050;
+    std::vector<int16_t> game, model;
+    render_stats stats{};
+    ASSERT_EQ(render_song(getres(type_midi, n.c_str()), count, {}, game, &stats), 0);
+    const songc::render_stats ms = songc::render_song(raw(type_midi, n), map, samples, count, &model);
+    ASSERT_EQ(model.size(), game.size());
+    long first_diff = -1;
+    for (size_t i = 0; i < game.size() && first_diff < 0; ++i) {
+      if (game[i] != model[i]) first_diff = static_cast<long>(i);
+    }
+    EXPECT_EQ(first_diff, -1);
+    EXPECT_EQ(ms.wraps, stats.synth_wraps);
+  }
+}
+
+}  // namespace

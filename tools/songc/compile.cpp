@@ -1,0 +1,538 @@
+// tools/songc/compile.cpp - song notation to a single-track MIDI file.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "tools/songc/song.h"
+
+namespace songc {
+
+namespace {
+
+struct voice_decl {
+  std::string name;
+  std::string inst;
+  int program = 0;
+  int root_key = 60;
+  int channel = 0;
+  int volume = 100;    // controller 7
+  int velocity = 80;   // default note velocity
+  double gate = 0.9;   // sounding part of each note's length
+  bool drum = false;
+  int drum_key = 60;
+  int shift = 0;       // semitones added to every written note
+};
+
+struct note {
+  int start;  // ticks from the section start
+  int length;
+  int key;    // written pitch (MIDI number), or the drum key
+  int velocity;
+};
+
+struct voice_part {
+  std::vector<note> notes;
+  int length = 0;
+  int line = 0;
+};
+
+struct section {
+  std::string name;
+  int line = 0;
+  std::map<std::string, voice_part> parts;
+  std::vector<std::pair<std::string, int>> volumes;  // controller 7 at the section start
+  int length = 0;
+};
+
+struct event {
+  int tick;
+  int order;  // note offs first, then controls, then note ons
+  std::vector<uint8_t> bytes;
+};
+
+struct compiler {
+  std::string file;
+  std::string error;
+  int line = 0;
+
+  bool fail(const std::string& msg) {
+    if (error.empty()) error = file + ":" + std::to_string(line) + ": " + msg;
+    return false;
+  }
+};
+
+int pitch_of(const std::string& s, size_t& i) {
+  static const int base[7] = {9, 11, 0, 2, 4, 5, 7};  // a b c d e f g
+  if (i >= s.size() || s[i] < 'a' || s[i] > 'g') return -1;
+  int k = base[s[i] - 'a'];
+  ++i;
+  if (i < s.size() && s[i] == '#') {
+    ++k;
+    ++i;
+  } else if (i < s.size() && s[i] == 'b' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
+    --k;
+    ++i;
+  }
+  if (i >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i]))) return -1;
+  const int octave = s[i] - '0';
+  ++i;
+  return k + 12 * (octave + 1);
+}
+
+// "/4", "/8.", "/2+8", "/8t": a duration in ticks, or -1.
+int duration_of(const std::string& s, size_t& i) {
+  if (i >= s.size() || s[i] != '/') return -1;
+  ++i;
+  int total = 0;
+  for (;;) {
+    size_t j = i;
+    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+    if (j == i) return -1;
+    const int n = std::atoi(s.substr(i, j - i).c_str());
+    if (n <= 0 || n > 64 || (song_division * 4) % n != 0) return -1;
+    int t = song_division * 4 / n;
+    i = j;
+    if (i < s.size() && s[i] == '.') {
+      t += t / 2;
+      ++i;
+    } else if (i < s.size() && s[i] == 't') {
+      t = t * 2 / 3;
+      ++i;
+    }
+    total += t;
+    if (i < s.size() && s[i] == '+') {
+      ++i;
+      continue;
+    }
+    return total;
+  }
+}
+
+// Parses one voice's tokens, appending to `part`. `dur` and `vel` carry the
+// sticky duration and velocity between lines of the same section.
+bool parse_part(compiler& c, const voice_decl& v, const std::string& text, int bar_ticks, voice_part& part,
+                int& dur, int& vel) {
+  // Tokens; "(" may open a group at the start of a note and ")xN" close it
+  // at its end: "(g3/8 d4)x2" reads as "( g3/8 d4 )x2".
+  std::vector<std::string> tokens;
+  {
+    std::istringstream in(text);
+    std::string w;
+    while (in >> w) {
+      while (w.size() > 1 && w[0] == '(') {
+        tokens.push_back("(");
+        w.erase(0, 1);
+      }
+      const auto close = w.find(')');
+      if (close != std::string::npos && close > 0) {
+        tokens.push_back(w.substr(0, close));
+        tokens.push_back(w.substr(close));
+      } else {
+        tokens.push_back(w);
+      }
+    }
+  }
+  struct group {
+    size_t first_note;
+    int start;
+  };
+  std::vector<group> groups;
+  for (const std::string& tok : tokens) {
+    if (tok == "|") {
+      // Bars are counted from the section's start.
+      if (bar_ticks > 0 && part.length % bar_ticks != 0) {
+        return c.fail("voice " + v.name + ": bar line " + std::to_string(part.length % bar_ticks) +
+                      " ticks into a bar of " + std::to_string(bar_ticks));
+      }
+      continue;
+    }
+    if (tok == "(") {
+      groups.push_back({part.notes.size(), part.length});
+      continue;
+    }
+    if (tok[0] == ')') {
+      if (groups.empty()) return c.fail("')' without '('");
+      int times = 1;
+      if (tok.size() > 1) {
+        if (tok[1] != 'x') return c.fail("expected ')xN', got " + tok);
+        times = std::atoi(tok.c_str() + 2);
+        if (times < 1 || times > 64) return c.fail("bad repeat count " + tok);
+      }
+      const group g = groups.back();
+      groups.pop_back();
+      const int span = part.length - g.start;
+      const std::vector<note> body(part.notes.begin() + static_cast<long>(g.first_note), part.notes.end());
+      for (int r = 1; r < times; ++r) {
+        for (note n : body) {
+          n.start += span * r;
+          part.notes.push_back(n);
+        }
+      }
+      part.length += span * (times - 1);
+      continue;
+    }
+    if (tok[0] == 'v' && tok.size() > 1 && std::isdigit(static_cast<unsigned char>(tok[1]))) {
+      vel = std::atoi(tok.c_str() + 1);
+      if (vel < 1 || vel > 127) return c.fail("velocity out of range: " + tok);
+      continue;
+    }
+    // A note, chord (c4:e4:g4), rest (r) or drum hit (x, X accent, o ghost).
+    size_t i = 0;
+    std::vector<int> keys;
+    int hit_vel = vel;
+    bool rest = false;
+    if (tok[0] == 'r') {
+      rest = true;
+      i = 1;
+    } else if (tok[0] == 'x' || tok[0] == 'X' || tok[0] == 'o') {
+      if (!v.drum) return c.fail("drum hit in the pitched voice " + v.name);
+      keys.push_back(v.drum_key);
+      hit_vel = tok[0] == 'X' ? std::min(127, vel + 20) : tok[0] == 'o' ? std::max(1, vel - 30) : vel;
+      i = 1;
+    } else {
+      for (;;) {
+        const int p = pitch_of(tok, i);
+        if (p < 0) return c.fail("cannot read the note '" + tok + "'");
+        keys.push_back(p);
+        if (i < tok.size() && tok[i] == ':') {
+          ++i;
+          continue;
+        }
+        break;
+      }
+    }
+    if (i < tok.size() && tok[i] == '/') {
+      dur = duration_of(tok, i);
+      if (dur <= 0) return c.fail("bad duration in '" + tok + "'");
+    }
+    while (i < tok.size() && (tok[i] == '!' || tok[i] == '?')) {
+      hit_vel = tok[i] == '!' ? std::min(127, hit_vel + 16) : std::max(1, hit_vel - 24);
+      ++i;
+    }
+    if (i != tok.size()) return c.fail("unexpected '" + tok.substr(i) + "' in '" + tok + "'");
+    if (!rest) {
+      for (int k : keys) part.notes.push_back({part.length, dur, k, hit_vel});
+    }
+    part.length += dur;
+  }
+  if (!groups.empty()) return c.fail("'(' without ')'");
+  return true;
+}
+
+void put_vlq(std::vector<uint8_t>& out, uint32_t v) {
+  uint8_t buf[5];
+  int n = 0;
+  buf[n++] = v & 0x7F;
+  while (v >>= 7) buf[n++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
+  while (n) out.push_back(buf[--n]);
+}
+
+void put_be(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+}  // namespace
+
+song_result compile_song(const std::string& text, const std::string& file_name,
+                         const std::map<std::string, song_instrument>& instruments) {
+  song_result res;
+  compiler c;
+  c.file = file_name;
+  double bpm = 100;
+  double gain = 1.0;  // scales every controller-7 volume
+  int bar_ticks = song_division * 4;
+  std::vector<voice_decl> voices;
+  std::map<std::string, section> sections;
+  std::vector<std::pair<std::string, int>> order;  // section, transposition
+  section* open = nullptr;
+  std::map<std::string, std::pair<int, int>> sticky;  // voice -> duration, velocity within the open section
+
+  auto find_voice = [&](const std::string& name) -> const voice_decl* {
+    for (const auto& v : voices) {
+      if (v.name == name) return &v;
+    }
+    return nullptr;
+  };
+
+  std::istringstream in(text);
+  std::string raw;
+  while (std::getline(in, raw)) {
+    ++c.line;
+    // '#' starts a comment at the start of a word ("g#4" is a note).
+    for (size_t h = raw.find('#'); h != std::string::npos; h = raw.find('#', h + 1)) {
+      if (h == 0 || raw[h - 1] == ' ' || raw[h - 1] == '\t') {
+        raw.resize(h);
+        break;
+      }
+    }
+    std::istringstream words(raw);
+    std::string cmd;
+    if (!(words >> cmd)) continue;
+    if (open && cmd.back() == ':') {
+      const std::string name = cmd.substr(0, cmd.size() - 1);
+      const voice_decl* v = find_voice(name);
+      if (!v) {
+        c.fail("unknown voice " + name);
+        break;
+      }
+      voice_part& part = open->parts[name];
+      if (part.line == 0) {
+        part.line = c.line;
+        sticky[name] = {song_division, v->velocity};
+      }
+      std::string rest;
+      std::getline(words, rest);
+      if (!parse_part(c, *v, rest, bar_ticks, part, sticky[name].first, sticky[name].second)) break;
+      continue;
+    }
+    if (cmd == "gain") {
+      words >> gain;
+      if (gain <= 0 || gain > 1) c.fail("gain must lie in (0, 1]");
+    } else if (cmd == "tempo") {
+      words >> bpm;
+      if (bpm < 30 || bpm > 300) c.fail("tempo out of range");
+    } else if (cmd == "meter") {
+      std::string m;
+      words >> m;
+      int num = 0, den = 0;
+      if (std::sscanf(m.c_str(), "%d/%d", &num, &den) != 2 || num < 1 || (den != 2 && den != 4 && den != 8)) {
+        c.fail("bad meter " + m);
+      } else {
+        bar_ticks = num * song_division * 4 / den;
+      }
+    } else if (cmd == "voice") {
+      voice_decl v;
+      words >> v.name;
+      std::string w;
+      while (words >> w) {
+        const auto eq = w.find('=');
+        const std::string key = w.substr(0, eq);
+        const std::string val = eq == std::string::npos ? "" : w.substr(eq + 1);
+        if (key == "inst") {
+          v.inst = val;
+        } else if (key == "ch") {
+          v.channel = std::atoi(val.c_str());
+        } else if (key == "vol") {
+          v.volume = std::atoi(val.c_str());
+        } else if (key == "vel") {
+          v.velocity = std::atoi(val.c_str());
+        } else if (key == "gate") {
+          v.gate = std::atof(val.c_str());
+        } else if (key == "shift") {
+          v.shift = std::atoi(val.c_str());
+        } else if (key == "drum") {
+          v.drum = true;
+        } else {
+          c.fail("unknown voice option " + key);
+        }
+      }
+      auto it = instruments.find(v.inst);
+      if (it == instruments.end()) {
+        c.fail("voice " + v.name + ": unknown instrument '" + v.inst + "'");
+      } else {
+        v.program = it->second.program;
+        v.root_key = it->second.root_key;
+      }
+      if (v.channel < 0 || v.channel > 15) c.fail("channel out of range");
+      for (const auto& o : voices) {
+        if (o.channel == v.channel) c.fail("voices " + o.name + " and " + v.name + " share a channel");
+        if (o.name == v.name) c.fail("voice " + v.name + " declared twice");
+      }
+      if (v.volume < 0 || v.volume > 127 || v.velocity < 1 || v.velocity > 127) c.fail("volume out of range");
+      if (v.gate <= 0 || v.gate > 1) c.fail("gate must lie in (0, 1]");
+      voices.push_back(v);
+    } else if (cmd == "section") {
+      std::string name;
+      words >> name;
+      if (name.empty() || sections.count(name)) {
+        c.fail("section needs a new name");
+      } else {
+        open = &sections[name];
+        open->name = name;
+        open->line = c.line;
+        sticky.clear();
+      }
+    } else if (cmd == "vol") {
+      std::string name;
+      int value = -1;
+      words >> name >> value;
+      if (!open) c.fail("vol outside a section");
+      else if (!find_voice(name)) c.fail("unknown voice " + name);
+      else if (value < 0 || value > 127) c.fail("volume out of range");
+      else open->volumes.push_back({name, value});
+    } else if (cmd == "end") {
+      if (!open) c.fail("end without section");
+      open = nullptr;
+    } else if (cmd == "song") {
+      std::string s;
+      while (words >> s) {
+        int shift = 0;
+        const auto sign = s.find_first_of("+-");
+        std::string name = s;
+        if (sign != std::string::npos) {
+          shift = std::atoi(s.c_str() + sign);
+          name = s.substr(0, sign);
+        }
+        order.push_back({name, shift});
+      }
+    } else {
+      c.fail("unknown command '" + cmd + "'");
+    }
+    if (!c.error.empty()) break;
+  }
+  if (c.error.empty() && open) c.fail("section " + open->name + " has no end");
+  if (c.error.empty() && order.empty()) c.fail("no song line");
+  if (c.error.empty() && voices.empty()) c.fail("no voices");
+
+  // Section lengths: every voice that plays in a section fills it exactly.
+  for (auto& [name, s] : sections) {
+    if (!c.error.empty()) break;
+    for (const auto& [vn, p] : s.parts) s.length = std::max(s.length, p.length);
+    for (const auto& [vn, p] : s.parts) {
+      if (p.length != s.length) {
+        c.line = p.line;
+        c.fail("section " + name + ": voice " + vn + " lasts " + std::to_string(p.length) + " ticks, the section " +
+               std::to_string(s.length));
+      }
+    }
+    if (s.length == 0) {
+      c.line = s.line;
+      c.fail("section " + name + " is empty");
+    }
+  }
+
+  std::vector<event> events;
+  int tick = 0;
+  for (const auto& [name, shift] : order) {
+    if (!c.error.empty()) break;
+    auto it = sections.find(name);
+    if (it == sections.end()) {
+      c.fail("song: unknown section " + name);
+      break;
+    }
+    const section& s = it->second;
+    for (const auto& [vn, value] : s.volumes) {
+      const voice_decl* v = find_voice(vn);
+      events.push_back({tick, 1, {static_cast<uint8_t>(0xB0 | v->channel), 7,
+                                  static_cast<uint8_t>(std::lround(value * gain))}});
+    }
+    for (const auto& [vn, p] : s.parts) {
+      const voice_decl* v = find_voice(vn);
+      for (const note& n : p.notes) {
+        int key = v->drum ? n.key : n.key + shift + v->shift - v->root_key + 60;
+        if (key < 8 || key > 127) {
+          c.line = p.line;
+          c.fail("voice " + vn + ": a note falls outside the playable keys");
+          break;
+        }
+        const int on = tick + n.start;
+        const int off = on + std::max(1, static_cast<int>(n.length * v->gate));
+        const auto ch = static_cast<uint8_t>(v->channel);
+        events.push_back({on, 2, {static_cast<uint8_t>(0x90 | ch), static_cast<uint8_t>(key),
+                                  static_cast<uint8_t>(n.velocity)}});
+        events.push_back({off, 0, {static_cast<uint8_t>(0x80 | ch), static_cast<uint8_t>(key), 64}});
+      }
+    }
+    tick += s.length;
+  }
+  if (!c.error.empty()) {
+    res.error = c.error;
+    return res;
+  }
+  std::stable_sort(events.begin(), events.end(),
+                   [](const event& a, const event& b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
+
+  // The track: tempo, each voice's program and volume, the notes, and the end
+  // of track exactly one pass after the start, so that the loop keeps time.
+  std::vector<uint8_t> trk;
+  const auto usec = static_cast<uint32_t>(60000000.0 / bpm + 0.5);
+  put_vlq(trk, 0);
+  trk.insert(trk.end(), {0xFF, 0x51, 0x03});
+  put_be(trk, usec, 3);
+  for (const auto& v : voices) {
+    put_vlq(trk, 0);
+    trk.push_back(static_cast<uint8_t>(0xC0 | v.channel));
+    trk.push_back(static_cast<uint8_t>(v.program));
+    put_vlq(trk, 0);
+    trk.insert(trk.end(), {static_cast<uint8_t>(0xB0 | v.channel), 7, static_cast<uint8_t>(std::lround(v.volume * gain))});
+  }
+  int now = 0;
+  for (const auto& e : events) {
+    put_vlq(trk, static_cast<uint32_t>(e.tick - now));
+    now = e.tick;
+    trk.insert(trk.end(), e.bytes.begin(), e.bytes.end());
+  }
+  put_vlq(trk, static_cast<uint32_t>(std::max(0, tick - now)));
+  trk.insert(trk.end(), {0xFF, 0x2F, 0x00});
+
+  std::vector<uint8_t>& m = res.midi;
+  m.insert(m.end(), {'M', 'T', 'h', 'd'});
+  put_be(m, 6, 4);
+  put_be(m, 0, 2);  // format 0
+  put_be(m, 1, 2);  // one track
+  put_be(m, song_division, 2);
+  m.insert(m.end(), {'M', 'T', 'r', 'k'});
+  put_be(m, static_cast<uint32_t>(trk.size()), 4);
+  m.insert(m.end(), trk.begin(), trk.end());
+
+  res.ticks = std::max(tick, now);
+  res.samples_per_tick = static_cast<int>(usec / (song_division * 45));
+  res.seconds = static_cast<double>(res.ticks) * res.samples_per_tick / 22050.0;
+  return res;
+}
+
+std::vector<map_binding> read_map_script(const std::string& text) {
+  std::vector<map_binding> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (auto cut = line.find_first_of(";#"); cut != std::string::npos) line.resize(cut);
+    for (char& ch : line) {
+      if (ch == '=' || ch == '\t' || ch == '\r') ch = ' ';
+    }
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    std::string s;
+    while (words >> s) w.push_back(s);
+    if (w.empty()) continue;
+    if (w.size() == 1 && w[0] == "[end]") break;
+    if (w.size() < 2 || w[0].compare(0, 7, "program") != 0) continue;
+    map_binding b;
+    b.program = std::atoi(w[0].c_str() + 7);
+    b.sample = w[1];
+    for (size_t i = 2; i < w.size(); ++i) {
+      if (w[i] != "repeat") continue;
+      b.repeat = true;
+      if (i + 1 < w.size()) {
+        b.loop_start = std::atoi(w[i + 1].c_str());
+        b.loop_end = i + 2 < w.size() ? std::atoi(w[i + 2].c_str()) : 0;
+        i += 2;
+      } else {
+        b.loop_start = 0;
+        b.loop_end = -1;
+      }
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
+int recipe_root_key(const std::string& recipe_text) {
+  std::istringstream in(recipe_text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string cmd, key;
+    if (words >> cmd >> key && cmd == "root") {
+      size_t i = 0;
+      const int k = pitch_of(key, i);
+      if (k >= 0) return k;
+    }
+  }
+  return 60;
+}
+
+}  // namespace songc
