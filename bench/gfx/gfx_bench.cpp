@@ -75,17 +75,18 @@ void BM_memcpy_frame(benchmark::State& state) {
 }
 BENCHMARK(BM_memcpy_frame);
 
-void BM_draw_image(benchmark::State& state) {
+void BM_draw_image(benchmark::State& state, int mode) {
   static const bench_image picture("picture", width, height, picture_pixel);
   static const bench_image shade("shade", width, height, shade_pixel);
-  const int mode = static_cast<int>(state.range(0));
   const dax_texture* img = mode == shade_mode ? shade.get() : picture.get();
   for (auto _ : state) {
     benchmark::DoNotOptimize(draw_image(img, nullptr, 0, 0, frame_b.data(), width, mode));
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_draw_image)->Arg(copy_mode)->Arg(key_mode)->Arg(shade_mode);
+BENCHMARK_CAPTURE(BM_draw_image, copy, copy_mode);
+BENCHMARK_CAPTURE(BM_draw_image, key, key_mode);
+BENCHMARK_CAPTURE(BM_draw_image, shade, shade_mode);
 
 void BM_draw_quad_screen(benchmark::State& state) {
   static const bench_image texture("texture", 64, 64, texture_pixel);
@@ -111,10 +112,10 @@ void BM_draw_quad_rope(benchmark::State& state) {
 }
 BENCHMARK(BM_draw_quad_rope);
 
-void BM_draw_text(benchmark::State& state) {
+void BM_draw_text(benchmark::State& state, int mode) {
   static bench_image small_font("Font_Small", 128, 64, font_pixel);
   static bench_image regular_font("Font_Regular", 256, 128, shade_font_pixel);
-  if (state.range(0) == key_mode)
+  if (mode == key_mode)
     set_font(&small_font.res, 8, 8, 16, key_mode);
   else
     set_font(&regular_font.res, 16, 16, 16, shade_mode);
@@ -124,7 +125,9 @@ void BM_draw_text(benchmark::State& state) {
   }
   set_font(nullptr, 8, 8, 16, key_mode);
 }
-BENCHMARK(BM_draw_text)->Arg(key_mode)->Arg(shade_mode);
+// 20 characters, in the 8 x 8 key font and in the 16 x 16 shade font.
+BENCHMARK_CAPTURE(BM_draw_text, small_key, key_mode);
+BENCHMARK_CAPTURE(BM_draw_text, regular_shade, shade_mode);
 
 // Shows the usual table, then each benchmark's time as a multiple of the
 // frame memcpy measured in the same run.
