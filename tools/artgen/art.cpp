@@ -226,30 +226,57 @@ void release_faces() {
 
 namespace art {
 
+namespace {
+// Lays the text's outline into the current path, letter by letter, at font
+// size 100 in the current user space: letters alternate up and down by
+// `bounce` (in font units) and tilt with it, and are stretched `stretch`
+// times in height.
+void lettering_path(cairo_t* cr, const char* text, double bounce, double stretch) {
+  double x = 0;
+  for (int i = 0; text[i]; ++i) {
+    const char t[2] = {text[i], 0};
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, t, &e);
+    const double up = (i % 2) ? bounce : -bounce;
+    cairo_save(cr);
+    cairo_translate(cr, x + e.x_advance / 2, up);
+    cairo_rotate(cr, bounce > 0 ? ((i % 2) ? 0.06 : -0.06) : 0);
+    cairo_scale(cr, 1, stretch);
+    cairo_move_to(cr, -e.x_advance / 2, 0);
+    cairo_text_path(cr, t);
+    cairo_restore(cr);
+    x += e.x_advance + (bounce > 0 ? 2 : 0);
+  }
+}
+}  // namespace
+
 void lettering(cairo_t* cr, const char* text, face_id f, double x, double y, double w, double h,
-               rgb top, rgb bottom, rgb ink_c, double stroke) {
-  use_face(cr, f, 100);
-  double xb, yb, tw, th;
-  text_ink(cr, text, xb, yb, tw, th);
-  const double s = std::min((w - 2 * stroke) / tw, (h - 2 * stroke) / th);
-  use_face(cr, f, 100 * s);
-  text_ink(cr, text, xb, yb, tw, th);
-  const double ox = x + (w - tw) / 2 - xb, oy = y + (h - th) / 2 - yb;
+               rgb top, rgb bottom, rgb ink_c, double stroke, double bounce, double stretch) {
   cairo_save(cr);
+  use_face(cr, f, 100);
   cairo_new_path(cr);
-  cairo_move_to(cr, ox, oy);
-  cairo_text_path(cr, text);
+  lettering_path(cr, text, bounce, stretch);
+  double x0, y0, x1, y1;
+  cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+  const double s = std::min((w - 2 * stroke) / (x1 - x0), (h - 2 * stroke) / (y1 - y0));
+  const double ox = x + (w - (x1 - x0) * s) / 2 - x0 * s, oy = y + (h - (y1 - y0) * s) / 2 - y0 * s;
+  cairo_new_path(cr);
+  cairo_translate(cr, ox, oy);
+  cairo_scale(cr, s, s);
+  lettering_path(cr, text, bounce, stretch);
+  cairo_identity_matrix(cr);
   cairo_path_t* path = cairo_copy_path(cr);
   set(cr, ink_c);
   cairo_set_line_width(cr, stroke * 2);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_stroke(cr);
+  const double top_y = oy + y0 * s, bottom_y = oy + y1 * s;
   cairo_append_path(cr, path);
-  vgrad(cr, oy + yb, oy + yb + th, top, bottom);
+  vgrad(cr, top_y, bottom_y, top, bottom);
   cairo_fill_preserve(cr);
   cairo_clip(cr);
   set(cr, rgb{1, 1, 1}, 0.35);
-  cairo_rectangle(cr, x, oy + yb, w, th * 0.42);
+  cairo_rectangle(cr, x, top_y, w, (bottom_y - top_y) * 0.42);
   cairo_fill(cr);
   cairo_restore(cr);
   cairo_path_destroy(path);

@@ -100,9 +100,12 @@ void centred_text(cairo_t* cr, const char* text, double cx, double cy, rgb fill,
 
 // Big lively lettering: `text` scaled to fit the box (x, y, w, h) and
 // centred in it, filled with a top-to-bottom gradient, a shine on its upper
-// half and a round outline `stroke` pixels wide in `ink_c`.
+// half and a round outline `stroke` pixels wide in `ink_c`. With `bounce`
+// (font units at size 100) the letters hop up and down and tilt; `stretch`
+// makes them taller.
 void lettering(cairo_t* cr, const char* text, face_id f, double x, double y, double w, double h,
-               rgb top, rgb bottom, rgb ink_c, double stroke);
+               rgb top, rgb bottom, rgb ink_c, double stroke, double bounce = 0,
+               double stretch = 1);
 
 // Releases the fonts (at exit).
 void release_faces();

@@ -85,38 +85,55 @@ void round_button(const char* name, rgb base, int symbol) {
 void scissors_button() {
   canvas c(44, 44);
   cairo_t* cr = c.cr;
-  gem(cr, 22, 22, 20.5, hex(0xf08a24));
-  set(cr, hex(0xffffff), 0.25);
-  cairo_arc(cr, 22, 22, 16.5, 0, 2 * M_PI);
+  gem(cr, 22, 22, 20.5, hex(0xff9a3a));
+  set(cr, hex(0xfff2dc));
+  cairo_arc(cr, 22, 22, 16, 0, 2 * M_PI);
   cairo_fill(cr);
-  // Scissors: two blades crossing at the pivot, two rings for the fingers.
-  cairo_save(cr);
-  cairo_translate(cr, 22, 22);
-  cairo_rotate(cr, -M_PI / 4);
+  // Open scissors: steel blades up, red finger rings down, crossing at the
+  // pivot.
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   for (int side = -1; side <= 1; side += 2) {
     cairo_save(cr);
-    cairo_rotate(cr, side * 0.28);
-    cairo_move_to(cr, -1.8, 2);
-    cairo_line_to(cr, -0.8, -15);
-    cairo_line_to(cr, 1.8, -4);
-    cairo_line_to(cr, 1.8, 2);
-    cairo_close_path(cr);
-    set(cr, hex(0xe8eef5));
-    cairo_fill_preserve(cr);
+    cairo_translate(cr, 22, 22);
+    cairo_rotate(cr, side * 0.42);
+    // Handle arm and ring.
     set(cr, ink);
-    cairo_set_line_width(cr, 1);
+    cairo_set_line_width(cr, 5.5);
+    cairo_move_to(cr, 0, 0);
+    cairo_line_to(cr, 0, 7);
     cairo_stroke(cr);
-    cairo_new_path(cr);
-    cairo_arc(cr, 0, 9, 4, 0, 2 * M_PI);
-    set(cr, hex(0xd02a3a));
-    cairo_set_line_width(cr, 2.6);
+    cairo_arc(cr, 0, 11.5, 4.6, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    set(cr, hex(0xe8333c));
+    cairo_set_line_width(cr, 3.2);
+    cairo_move_to(cr, 0, 0);
+    cairo_line_to(cr, 0, 7);
+    cairo_stroke(cr);
+    cairo_arc(cr, 0, 11.5, 4.6, 0, 2 * M_PI);
     cairo_stroke(cr);
     cairo_restore(cr);
   }
+  for (int side = -1; side <= 1; side += 2) {
+    cairo_save(cr);
+    cairo_translate(cr, 22, 22);
+    cairo_rotate(cr, -side * 0.42);
+    cairo_move_to(cr, -2.6, 2.5);
+    cairo_curve_to(cr, -2.6, -6, -1.2, -12, 0, -16);
+    cairo_curve_to(cr, 1.4, -12, 2.6, -6, 2.6, 2.5);
+    cairo_close_path(cr);
+    set(cr, ink);
+    cairo_set_line_width(cr, 1.6);
+    cairo_stroke_preserve(cr);
+    vgrad(cr, -16, 2, hex(0xffffff), hex(0x9aa8b8));
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
   set(cr, ink);
-  cairo_arc(cr, 0, 0, 1.6, 0, 2 * M_PI);
+  cairo_arc(cr, 22, 22, 2.2, 0, 2 * M_PI);
   cairo_fill(cr);
-  cairo_restore(cr);
+  set(cr, hex(0xd8dce6));
+  cairo_arc(cr, 22, 22, 1.1, 0, 2 * M_PI);
+  cairo_fill(cr);
   finish("Button_Scissors", c);
 }
 
@@ -153,7 +170,7 @@ void back_button() {
 
 void big_text(const char* name, const char* text, int w, int h, rgb top, rgb bottom) {
   canvas c(w, h);
-  lettering(c.cr, text, sans_bold, 0, 0, w, h, top, bottom, ink, 3.5);
+  lettering(c.cr, text, sans_bold, 0, 0, w, h, top, bottom, ink, 3.5, 7, 1.45);
   finish(name, c);
 }
 

@@ -10,7 +10,11 @@
 // 32 leaves the ground as it is. Rasterised from DejaVu Sans Bold with
 // FreeType; the space carries one value-32 pixel to get its width.
 // "Font_Small" and "font_sys": 8 x 8 cells (128 x 64) in key mode, from the
-// pixel font in the art folder, light ink with a dark shadow.
+// pixel font in the art folder, each stroke with a shade row beneath it
+// (adding no width). The game writes the small font only on the light
+// wooden planks, under and beside large-font text that darkens them, so
+// "Font_Small" is dark ink with a light lip; "font_sys", the fallback for
+// any ground, is white with a dark shade.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -128,10 +132,10 @@ void small_font(const char* name, const std::map<int, glyph>& glyphs, rgb top, r
   for (const auto& [code, g] : glyphs) {
     if (code < 0 || code > 127) continue;
     const int cx = (code % 16) * 8, cy = (code / 16) * 8;
-    // Shadow first, then the ink over it.
+    // The shade first, one row below the ink, then the ink over it.
     for (size_t y = 0; y < g.size(); ++y)
       for (size_t x = 0; x < g[y].size(); ++x)
-        if (g[y][x] == '#') p.at(cx + static_cast<int>(x) + 1, cy + static_cast<int>(y) + 1) = dark;
+        if (g[y][x] == '#') p.at(cx + static_cast<int>(x), cy + static_cast<int>(y) + 1) = dark;
     for (size_t y = 0; y < g.size(); ++y) {
       const uint16_t c = to565(mix(top, bottom, static_cast<double>(y) / 6.0));
       for (size_t x = 0; x < g[y].size(); ++x)
@@ -153,7 +157,7 @@ bool draw_fonts(const std::string& small_font_path) {
       return false;
     }
   }
-  small_font("Font_Small", glyphs, hex(0xffffff), hex(0xffe08a), hex(0x2a1a12));
+  small_font("Font_Small", glyphs, hex(0x3a2414), hex(0x1e1008), hex(0xfff2d0));
   small_font("font_sys", glyphs, hex(0xffffff), hex(0xd8e4f0), hex(0x101018));
   return true;
 }

@@ -355,7 +355,7 @@ void logo_screen() {
   rope_line(cr, 120, 40, 120, 112);
   ball(cr, 120, 124, 14, ball_colours[0]);
   cup(cr, 120, 208, 64, 46, 7, ball_colours[0]);
-  lettering(cr, "talvex", sans_bold, 20, 218, 200, 56, hex(0x8fd0ff), hex(0x1f5fc0), ink, 4);
+  lettering(cr, "talvex", sans_bold, 20, 214, 200, 62, hex(0x8fd0ff), hex(0x1f5fc0), ink, 4, 5, 1.1);
   use_face(cr, sans_bold, 11);
   centred_text(cr, "a puzzle of ropes and balls", 120, 284, hex(0x7a4a20), ink, 0);
   use_face(cr, sans, 9);
@@ -502,7 +502,7 @@ void endgame() {
     cairo_close_path(cr);
     cairo_fill(cr);
   }
-  lettering(cr, "WELL DONE!", sans_bold, 10, 40, 220, 56, hex(0xfff6a0), hex(0xffa000), ink, 4);
+  lettering(cr, "WELL DONE!", sans_bold, 10, 36, 220, 62, hex(0xfff6a0), hex(0xffa000), ink, 4, 6, 1.3);
   use_face(cr, sans_bold, 14);
   centred_text(cr, "Every puzzle solved!", 120, 118, hex(0xffffff), ink, 3);
   for (int i = 0; i < 5; ++i) {
@@ -532,7 +532,7 @@ void draw_screens() {
   title_layer2();
   title_layer3();
   menu_background();
-  plank("Plank1", 106, 4);
+  plank("Plank1", 106, 1);
   plank("Plank2", 30, 1);
   keyboard("Keyboard_Lowercase", "1234567890qwertyuiopasdfghjkl:zxcvbnm,./", false);
   keyboard("Keyboard_Uppercase", "!@#$%^&*()QWERTYUIOPASDFGHJKL:ZXCVBNM<>/", true);

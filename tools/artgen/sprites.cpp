@@ -301,12 +301,15 @@ void ropes() {
     outline(p, ink, 0.75, false);
     add(std::move(p));
   }
-  {  // selection: bright edges on rows 0 and 7, the rope showing in between
+  {  // selection: bright edges on rows 0-1 and 6-7, the rope showing between
     picture p = rope_picture("Rope_Selection");
     for (int x = 0; x < 64; ++x) {
-      const rgb c = (x & 7) < 5 ? hex(0xffe030) : hex(0xffffff);
-      p.at(x, 0) = to565(c);
-      p.at(x, 7) = to565(c);
+      const rgb edge = (x & 3) < 2 ? hex(0xff5a1a) : hex(0xd02a6a);
+      const rgb glow = (x & 7) < 6 ? hex(0xffe84a) : hex(0xffffff);
+      p.at(x, 0) = to565(edge);
+      p.at(x, 7) = to565(edge);
+      p.at(x, 1) = to565(glow);
+      p.at(x, 6) = to565(glow);
     }
     add(std::move(p));
   }
@@ -442,30 +445,28 @@ void platform(const char* name, int w, platform_look look) {
       break;
     }
     case spring: {
-      // Rubber top, coils and a steel base; the ends are solid posts.
-      cairo_save(cr);
-      for (int x = 3; x < w - 3; x += 6) {
+      // Rubber top, zigzag springs and a steel base; the ends are solid posts.
+      cairo_set_line_width(cr, 1.6);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+      for (int x = 9; x < w - 6; x += 11) {
+        cairo_move_to(cr, x, top + 6);
+        for (int k = 0; k < 5; ++k) cairo_line_to(cr, x + ((k % 2) ? -3 : 3), top + 7.5 + k * 1.6);
+        cairo_line_to(cr, x, bot - 4);
         set(cr, hex(0xf2c230));
-        cairo_set_line_width(cr, 1.2);
-        for (int k = 0; k < 3; ++k) {
-          cairo_move_to(cr, x, top + 7.5 + k * 2.5);
-          cairo_line_to(cr, x + 4, top + 8.5 + k * 2.5);
-        }
         cairo_stroke(cr);
       }
-      cairo_restore(cr);
-      vgrad(cr, top, top + 6, hex(0xff6fb0), hex(0xc0206a));
+      vgrad(cr, top, top + 6, hex(0xff7ab8), hex(0xc0206a));
       cairo_rectangle(cr, 0, top, w, 6);
       cairo_fill(cr);
-      set(cr, hex(0xffc0dc));
-      cairo_rectangle(cr, 1, top + 1, w - 2, 1);
+      set(cr, hex(0xffc8e0));
+      cairo_rectangle(cr, 2, top + 1, w - 4, 1);
       cairo_fill(cr);
-      vgrad(cr, bot - 4, bot, hex(0xb8c2d0), hex(0x5a6472));
+      vgrad(cr, bot - 4, bot, hex(0xc8d2e0), hex(0x5a6472));
       cairo_rectangle(cr, 0, bot - 4, w, 4);
       cairo_fill(cr);
-      set(cr, hex(0x8a94a4));
-      cairo_rectangle(cr, 0, top, 3, hh);
-      cairo_rectangle(cr, w - 3, top, 3, hh);
+      vgrad(cr, top, bot, hex(0xb8c2d0), hex(0x6a7482));
+      cairo_rectangle(cr, 0, top + 6, 3, hh - 6);
+      cairo_rectangle(cr, w - 3, top + 6, 3, hh - 6);
       cairo_fill(cr);
       break;
     }

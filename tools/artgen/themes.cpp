@@ -246,8 +246,8 @@ void bg_ice(cairo_t* cr) {
   for (int i = 0; i < 3; ++i) {
     cairo_move_to(cr, -10, 60 + i * 18);
     cairo_curve_to(cr, 60, 20 + i * 18, 140, 110 + i * 10, 250, 50 + i * 20);
-    set(cr, i == 1 ? hex(0x7af0c0) : hex(0x60c8f0), 0.28);
-    cairo_set_line_width(cr, 12 - i * 3);
+    set(cr, i == 1 ? hex(0x7af0c0) : hex(0x60c8f0), 0.16);
+    cairo_set_line_width(cr, 9 - i * 2);
     cairo_stroke(cr);
   }
   stars(cr, 240, 120, 40, 19);
