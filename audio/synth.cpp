@@ -41,6 +41,13 @@ namespace {
 // A sample longer than this would overflow the 24.8 note position.
 constexpr int max_frames = 0x7FFFFF;
 
+// Spans are synthesized in pieces of at most this many samples. The notes
+// add into 32-bit sums, each term cut to 16 bits first; the 16-bit result
+// of a sum is the same as that of adding the terms one by one with
+// wrap-around, in any order.
+constexpr int piece = 2048;
+int32_t sums[piece];
+
 // Removes the note in slot i: the last note moves into its place.
 void remove_note(channel& ch, int i) {
   const int last = ch.note_count - 1;
@@ -54,85 +61,153 @@ void remove_note(channel& ch, int i) {
   ch.note_count = last;
 }
 
-// Adds a term, cut to 16 bits, to a sample with 16-bit wrap-around, counting wraps.
-inline int16_t add_wrap(int16_t a, int32_t term, uint64_t& wraps) {
-  const int32_t sum = a + static_cast<int16_t>(term);
-  const int16_t out = static_cast<int16_t>(sum);
-  wraps += out != sum;
-  return out;
+// The term of one frame: velocity, then channel volume, cut to 16 bits.
+inline int32_t term(int32_t s, int vol, int chvol) {
+  return static_cast<int16_t>((((s * vol) >> 7) * chvol) >> 7);
 }
 
-// A note of a one-shot instrument: plays to the sample's end. Returns
-// whether it ended.
-bool play_once(note& nt, int step, const int16_t* data, int frames, int chvol, int n,
-               int16_t* span, uint64_t& wraps) {
-  const int end = frames << 8;
-  int pos = nt.position;
-  if (pos >= end) return true;
-  // Output samples before the position passes the end.
-  const int64_t left = (static_cast<int64_t>(end - pos) + step - 1) / step;
-  const int m = left < n ? static_cast<int>(left) : n;
-  const int vol = nt.volume;
+// Output samples, from `pos` on, before the position reaches `limit`.
+inline int samples_before(int pos, int limit, int step, int n) {
+  if (pos >= limit) return 0;
+  const int64_t left = (static_cast<int64_t>(limit - pos) + step - 1) / step;
+  return left < n ? static_cast<int>(left) : n;
+}
+
+// Reads m frames at a constant volume from pos on. The frames are gathered
+// first; the arithmetic then runs over a plain array, which the compiler
+// can do several samples at a time. With a velocity of at most 127 the
+// first product, shifted, fits in 16 bits, so 16-bit multiplies suffice.
+inline int run(int pos, int step, int m, const int16_t* data, int vol, int chvol, int32_t* out) {
+  int16_t frames[piece];
   for (int j = 0; j < m; ++j) {
-    int32_t t = (data[pos >> 8] * vol) >> 7;
-    t = (t * chvol) >> 7;
-    span[j] = add_wrap(span[j], t, wraps);
+    frames[j] = data[pos >> 8];
     pos += step;
   }
-  nt.position = pos;
-  return pos >= end;
+  if (vol >= 0 && vol <= 127 && chvol >= 0 && chvol <= 255) {
+    const int16_t v = static_cast<int16_t>(vol);
+    const int16_t c = static_cast<int16_t>(chvol);
+    for (int j = 0; j < m; ++j) {
+      const int16_t x = static_cast<int16_t>((frames[j] * v) >> 7);
+      out[j] += static_cast<int16_t>((x * c) >> 7);
+    }
+  } else {
+    for (int j = 0; j < m; ++j) out[j] += term(frames[j], vol, chvol);
+  }
+  return pos;
 }
 
-// A note of a repeat instrument: loops while held, slides its volume.
-// Returns whether it ended (silent or past the sample's end).
-bool play_repeat(note& nt, int step, const int16_t* data, int frames, const instrument& in,
-                 int chvol, int n, int16_t* span, uint64_t& wraps) {
+// A note of a one-shot instrument: plays to the sample's end, ignoring note
+// off. Returns whether it ended.
+bool play_once(note& nt, int step, const int16_t* data, int frames, int chvol, int n) {
   const int end = frames << 8;
-  const int loop_end = in.loop_end;
+  const int m = samples_before(nt.position, end, step, n);
+  nt.position = run(nt.position, step, m, data, nt.volume, chvol, sums);
+  return nt.position >= end;
+}
+
+// A note of a repeat instrument: loops between loop start and loop end while
+// held, slides its volume toward the target by 4 per sample. Returns whether
+// it ended (silent, or past the sample's end).
+bool play_repeat(note& nt, int step, const int16_t* data, int frames, const instrument& in,
+                 int chvol, int n) {
+  const int end = frames << 8;
+  const int loop_end = in.loop_end << 8;
   const int loop_back = (in.loop_end - in.loop_start) * 256;
+  const bool held = !nt.released;
+  const int target = nt.volume_target;
   int pos = nt.position;
   int vol = nt.volume;
-  const int target = nt.volume_target;
-  const bool held = !nt.released;
-  for (int j = 0; j < n; ++j) {
-    if (pos >= end) break;
-    int32_t t = (data[pos >> 8] * vol) >> 7;
-    t = (t * chvol) >> 7;
-    span[j] = add_wrap(span[j], t, wraps);
+  int j = 0;
+  while (j < n && pos < end) {
+    if (vol == target && !(held && pos >= loop_end)) {
+      // Steady volume: run up to the next loop end (or the sample's end).
+      const int limit = held && loop_end < end ? loop_end : end;
+      const int m = samples_before(pos, limit, step, n - j);
+      pos = run(pos, step, m, data, vol, chvol, sums + j);
+      j += m;
+      if (held && pos >= loop_end) pos -= loop_back;
+      continue;
+    }
+    // One sample at a time while the volume slides (or a degenerate loop).
+    sums[j] += term(data[pos >> 8], vol, chvol);
     pos += step;
-    if ((pos >> 8) >= loop_end && held) pos -= loop_back;
+    if (held && pos >= loop_end) pos -= loop_back;
     if (vol - 4 > target)
       vol -= 4;
     else if (vol + 4 < target)
       vol += 4;
     else
       vol = target;
+    ++j;
   }
   nt.position = pos;
   nt.volume = vol;
   return vol == 0 || pos >= end;
 }
 
-void echo(int n, int16_t* span, uint64_t& wraps) {
-  int w = echo_write;
+// Cuts the sums to 16 bits into span, counting those that wrapped.
+uint64_t store(int n, int16_t* span) {
+  uint64_t wraps = 0;
   for (int j = 0; j < n; ++j) {
-    echo_history[w] = span[j];
-    int16_t s = span[j];
-    for (const echo_tap& tap : echo_taps)
-      s = add_wrap(s, (echo_history[(w - tap.delay) & (echo_length - 1)] * tap.gain) >> 8,
-                   wraps);
-    span[j] = static_cast<int16_t>(s >> 3);
-    w = (w + 1) & (echo_length - 1);
+    const int16_t v = static_cast<int16_t>(sums[j]);
+    wraps += v != sums[j];
+    span[j] = v;
   }
-  echo_write = w;
+  return wraps;
 }
 
-}  // namespace
-
-void zu_midi_synth(int n, int16_t* span) {
-  if (n < 0) n = 0;
+// The echo of samples whose taps all lie in one stretch of the ring: h is
+// the history at the first sample, already holding the dry music.
+uint64_t echo_run(int n, const int16_t* h, int16_t* span) {
+  constexpr int d0 = 41, d1 = 108, d2 = 289, d3 = 769, d4 = 2043, d5 = 2722, d6 = 3626;
   uint64_t wraps = 0;
+  for (int k = 0; k < n; ++k) {
+    const int32_t sum = h[k] + ((h[k - d0] * 252) >> 8) + ((h[k - d1] * 247) >> 8) +
+                        ((h[k - d2] * 233) >> 8) + ((h[k - d3] * 201) >> 8) +
+                        ((h[k - d4] * 134) >> 8) + ((h[k - d5] * 109) >> 8) +
+                        ((h[k - d6] * 82) >> 8);
+    const int16_t v = static_cast<int16_t>(sum);
+    wraps += v != sum;
+    span[k] = static_cast<int16_t>(v >> 3);
+  }
+  return wraps;
+}
+
+// Adds the taps to each sample (16-bit wrap-around) and shifts by 3. The
+// taps only look back, so the dry music of the whole span goes into the
+// history first.
+uint64_t echo(int n, int16_t* span) {
+  constexpr int mask = echo_length - 1;
+  constexpr int longest = 3626;
+  const int w0 = echo_write;
+  for (int j = 0; j < n; ++j) echo_history[(w0 + j) & mask] = span[j];
+  uint64_t wraps = 0;
+  int j = 0;
+  while (j < n) {
+    const int w = (w0 + j) & mask;
+    if (w >= longest) {
+      // No tap and no sample of this stretch crosses the ring's end.
+      const int m = n - j < echo_length - w ? n - j : echo_length - w;
+      wraps += echo_run(m, echo_history + w, span + j);
+      j += m;
+      continue;
+    }
+    int32_t sum = echo_history[w];
+    for (const echo_tap& tap : echo_taps)
+      sum += (echo_history[(w - tap.delay) & mask] * tap.gain) >> 8;
+    const int16_t v = static_cast<int16_t>(sum);
+    wraps += v != sum;
+    span[j] = static_cast<int16_t>(v >> 3);
+    ++j;
+  }
+  echo_write = (w0 + n) & mask;
+  return wraps;
+}
+
+void synth_piece(int n, int16_t* span) {
+  for (int j = 0; j < n; ++j) sums[j] = span[j];
   for (channel& ch : midi_channels) {
+    if (ch.note_count == 0) continue;
     const instrument& in = instrument_for(ch.program);
     if (!in.sample) continue;
     const zu_sample* sample = loaded_sample(in.sample);
@@ -144,16 +219,28 @@ void zu_midi_synth(int n, int16_t* span) {
     while (i < ch.note_count) {
       note& nt = ch.notes[i];
       const int step = ((pitch_table[nt.key] >> 7) * ch.pitch_bend) >> 15;
-      const bool ended = repeat ? play_repeat(nt, step, data, frames, in, ch.volume, n, span, wraps)
-                                : play_once(nt, step, data, frames, ch.volume, n, span, wraps);
+      const bool ended = repeat ? play_repeat(nt, step, data, frames, in, ch.volume, n)
+                                : play_once(nt, step, data, frames, ch.volume, n);
       if (ended)
         remove_note(ch, i);  // slot i now holds the last note, not yet mixed
       else
         ++i;
     }
   }
-  echo(n, span, wraps);
-  synth_wrap_count += wraps;
+  synth_wrap_count += store(n, span);
+  synth_wrap_count += echo(n, span);
+}
+
+}  // namespace
+
+void zu_midi_synth(int n, int16_t* span) {
+  if (n < 0) n = 0;
+  int done = 0;
+  do {  // a span of 0 samples still removes the notes that ended
+    const int m = n - done < piece ? n - done : piece;
+    synth_piece(m, span + done);
+    done += m;
+  } while (done < n);
 }
 
 void reset_channels() {

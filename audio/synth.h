@@ -51,8 +51,9 @@ constexpr int echo_length = 65536;
 extern int16_t echo_history[echo_length];
 extern int echo_write;
 
-// Sums that wrapped around 16 bits in the synthesizer (note terms and echo
-// taps) since program start. Only tools and tests read it.
+// How many 16-bit sums wrapped around in the synthesizer since program
+// start: per output sample, the sum of all note terms counts once and the
+// echo sum counts once. Only tools and tests read it (headroom checks).
 extern uint64_t synth_wrap_count;
 
 // Mixes every sounding note of every channel into the n samples of span

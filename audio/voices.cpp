@@ -41,6 +41,36 @@ void mix_voice(voice& v, int16_t* block, int n) {
       static_cast<int32_t>((static_cast<int64_t>(v.pitch_target) - v.pitch) * 256 / n);
   int64_t position = v.position;
   if (position < 0 || position >= length) position = 0;  // never read outside the data
+  if (vol_step == 0 && step_step == 0) {
+    // No ramp: constant gain and increment, run from one end of the sample
+    // to the next. The same samples as the general loop below.
+    const int32_t g = vol >> 12;
+    const int64_t inc = step >> 8;
+    int j = 0;
+    while (j < n) {
+      int m = n - j;
+      if (inc > 0) {
+        const int64_t left = (length - position + inc - 1) / inc;
+        if (left < m) m = static_cast<int>(left);
+      }
+      int16_t* out = block + j;
+      for (int k = 0; k < m; ++k) {
+        out[k] = static_cast<int16_t>(out[k] + static_cast<int16_t>((data[position >> 16] * g) >> 12));
+        position += inc;
+      }
+      j += m;
+      if (position >= length) {
+        position -= length;
+        if (!v.loop) {
+          v.sample = nullptr;
+          break;
+        }
+        if (position >= length) position %= length;
+      }
+    }
+    v.position = position;
+    return;
+  }
   for (int j = 0; j < n; ++j) {
     const int32_t s = data[position >> 16];
     const int32_t g = vol >> 12;

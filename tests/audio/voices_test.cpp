@@ -19,7 +19,9 @@ class voices : public audio_fixture {
     const uint8_t full[] = {255, 255, 255, 255};
     pack.add(type_samp, "snd_Full", make_sample_resource8(full, 4));
     pack.add(type_samp, "snd_Bad", byte_block{});  // no HEAD: an empty sample
+    log_set_stderr(false);  // its "Invalid Format." is expected
     open();
+    log_set_stderr(true);
   }
   std::vector<int16_t> mix(int n = 2048) {
     std::vector<int16_t> block(static_cast<size_t>(n), 0);
