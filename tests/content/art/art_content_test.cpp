@@ -372,6 +372,53 @@ TEST_F(art_pack, big_texts_fit_where_the_gameplay_screen_draws_them) {
   }
 }
 
+// How much two columns of a picture differ, summed over the given rows
+// (channels in 5-6-5 units, key pixels as black).
+int column_difference(const pic& p, int a, int b, int y0, int y1) {
+  int sum = 0;
+  for (int y = y0; y < y1; ++y) {
+    const uint16_t u = p.at(a, y) == key ? 0 : p.at(a, y), v = p.at(b, y) == key ? 0 : p.at(b, y);
+    sum += std::abs((u >> 11) - (v >> 11)) + std::abs(((u >> 5) & 63) - ((v >> 5) & 63)) +
+           std::abs((u & 31) - (v & 31));
+  }
+  return sum;
+}
+
+TEST_F(art_pack, repeating_pictures_join_without_a_seam) {
+  // The title background scrolls and repeats every 480 pixels; ropes repeat
+  // every 64 texels. The join (last column to first) must be no rougher
+  // than the roughest step between neighbouring columns inside.
+  const std::tuple<const char*, int, int> repeating[] = {
+      {"Title_Background", 0, 320}, {"Rope_Hemp", 0, 8}, {"Rope_Chain", 0, 8},
+      {"Rope_Pole", 0, 8}, {"Rope_Strong", 0, 8}};
+  for (const auto& [name, y0, y1] : repeating) {
+    const pic p = load(name);
+    ASSERT_GT(p.w, 2) << name;
+    int roughest = 0;
+    for (int x = 0; x + 1 < p.w; ++x) roughest = std::max(roughest, column_difference(p, x, x + 1, y0, y1));
+    EXPECT_LE(column_difference(p, p.w - 1, 0, y0, y1), roughest) << name;
+  }
+}
+
+TEST_F(art_pack, instructions_show_a_continue_mark_in_their_tap_area) {
+  // The instructions return on a tap with x > 180 and 280 < y <= 304: that
+  // area must carry a clear mark, brighter and darker than its surroundings.
+  const pic p = load("Instructions");
+  ASSERT_EQ(p.w, 240);
+  auto luma = [&](int x, int y) {
+    const uint16_t v = p.at(x, y);
+    return (v >> 11) * 2 + ((v >> 5) & 63) + (v & 31) * 2;
+  };
+  int bright = 0, dark = 0;
+  for (int y = 281; y <= 304; ++y)
+    for (int x = 181; x < 240; ++x) {
+      bright += luma(x, y) > 180;  // white is 187, the page at most 177
+      dark += luma(x, y) < 80;
+    }
+  EXPECT_GE(bright, 40);
+  EXPECT_GE(dark, 40);
+}
+
 TEST_F(art_pack, title_ground_keeps_the_done_button_clear) {
   // The name entry draws DONE and its button (x 190.., y 255..269) before
   // Title_Layer2 at (0, 262).
