@@ -367,12 +367,23 @@ void menu_background() {
   canvas c(240, 320);
   cairo_t* cr = c.cr;
   sky(cr, 240, 320);
-  // Faint balls drifting behind the menus.
+  // Soft clouds and small balls, like a wallpaper behind the menus.
+  puff(cr, 40, 70, 16, hex(0xf4faff));
+  puff(cr, 200, 250, 18, hex(0xf4faff));
+  puff(cr, 180, 40, 10, hex(0xeef6ff));
   rng rnd(91);
-  for (int i = 0; i < 26; ++i) {
-    const rgb col = ball_colours[i % 5];
-    set(cr, mix(col, hex(0xffffff), 0.6), 0.55);
-    cairo_arc(cr, rnd.range(0, 240), rnd.range(0, 320), rnd.range(4, 12), 0, 2 * M_PI);
+  for (int i = 0; i < 18; ++i) {
+    const rgb col = mix(ball_colours[i % 5], hex(0xffffff), 0.45);
+    const double x = 10 + (i % 6) * 44 + rnd.range(-6, 6), y = 20 + (i / 6) * 110 + rnd.range(-10, 30);
+    if (y < 48) continue;  // clear of the name at the top
+    set(cr, mix(col, hex(0x6a88b8), 0.3), 0.6);
+    cairo_arc(cr, x, y, 5.5, 0, 2 * M_PI);
+    cairo_fill(cr);
+    set(cr, col, 0.8);
+    cairo_arc(cr, x, y, 4.5, 0, 2 * M_PI);
+    cairo_fill(cr);
+    set(cr, hex(0xffffff), 0.8);
+    cairo_arc(cr, x - 1.5, y - 1.5, 1.3, 0, 2 * M_PI);
     cairo_fill(cr);
   }
   // The name at the top, above the first plank (from y 42).

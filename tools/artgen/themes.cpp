@@ -160,11 +160,11 @@ void bg_dungeon(cairo_t* cr) {
   for (int row = 0; row < 320 / 12 + 1; ++row) {
     const int off = (row & 1) ? 12 : 0;
     for (int x = -off; x < 240; x += 24) {
-      const rgb b = mix(hex(0x3e3652), hex(0x4a4160), rnd.uniform());
+      const rgb b = mix(hex(0x37304a), hex(0x3f3855), rnd.uniform());
       set(cr, b);
       cairo_rectangle(cr, x + 1, row * 12 + 1, 22, 10);
       cairo_fill(cr);
-      set(cr, shade(b, 1.18));
+      set(cr, shade(b, 1.1));
       cairo_rectangle(cr, x + 1, row * 12 + 1, 22, 1);
       cairo_fill(cr);
     }
