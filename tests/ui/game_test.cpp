@@ -193,6 +193,20 @@ TEST_F(Game, AfterTheLastLevelTheEndOfGameScreenThenTheTitle) {
   EXPECT_EQ(later.shots.at("after_begin"), later.shots.at("options"));
 }
 
+TEST_F(Game, TicksPerFrameSetTheGameClock) {
+  // At 1000 ticks a frame the logo takes a release after 21 frames; at the
+  // default 166 the same script stays on the logo and writes no settings.
+  const std::string script = "wait 22\ntap 120 160\nwait 5\nshot title\nquit\n";
+  shot_run_result r = run(script);
+  EXPECT_FALSE(data_exists("config.dat"));
+  EXPECT_EQ(pixel(r.shots.at("title"), 120, 160), placeholder_colour("Logo_Screen"));
+  r = run("ticks 1000\n" + script);
+  EXPECT_TRUE(data_exists("config.dat"));
+  EXPECT_EQ(pixel(r.shots.at("title"), 120, 50), placeholder_colour("Title_Layer3"));
+  // A second of audio for every ten frames.
+  EXPECT_NEAR(static_cast<double>(r.audio.size()), r.frames * 1000 * 22050 / 10000.0, 2048);
+}
+
 TEST(ShotScript, ParsesCommandsIntoFramesAndReportsBadLines) {
   shot_script s;
   std::string error;
