@@ -270,10 +270,10 @@ void title_layer3() {
     lettering(cr, t, sans_bold, x - 3, 34 + dy, w + 6, 56, shade(col, 1.45), shade(col, 0.8), ink, 3.5);
     x += w + 3;
   }
-  // A rope from a pin holds a ball over the title.
-  pin(cr, 120, 6);
-  rope_line(cr, 120, 6, 206, 18);
-  ball(cr, 212, 22, 8, ball_colours[1]);
+  // A ball hangs on a rope from a pin beside the title.
+  pin(cr, 214, 5);
+  rope_line(cr, 214, 5, 214, 20);
+  ball(cr, 214, 27, 7, ball_colours[1]);
   use_face(cr, sans_bold, 11);
   centred_text(cr, "cut the rope, drop the ball", 120, 112, hex(0xffffff), ink, 3);
   picture p = to_picture("Title_Layer3", c, true);

@@ -108,7 +108,13 @@ void pot(const char* name, rgb base) {
     cairo_fill(cr);
   }
   picture p = to_picture(name, c, true);
+  // A dark outline round the outside; the edges facing into the cup get a
+  // lighter one, so the thin walls keep their colour.
+  picture inner = p;
   outline(p, ink, 0.8);
+  outline(inner, ink, 0.45);
+  for (int y = 9; y < 56; ++y)
+    for (int x = 8; x <= 55; ++x) p.at(x, y) = inner.at(x, y);
   add(std::move(p));
 }
 
