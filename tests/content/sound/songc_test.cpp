@@ -1,0 +1,159 @@
+// The song notation compiler: durations, groups, chords, keys, event order,
+// loop timing and the errors that keep mistakes out of the songs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tools/songc/song.h"
+
+namespace {
+
+using songc::compile_song;
+using songc::song_instrument;
+
+const std::map<std::string, song_instrument> instruments = {
+    {"lead", {3, 72}},  // recorded at c5
+    {"bass", {1, 36}},  // recorded at c2
+    {"drum", {9, 60}},
+};
+
+struct midi_event {
+  long tick;
+  std::vector<uint8_t> bytes;
+};
+
+// The events of the single track, with absolute ticks (no running status is
+// written by the compiler).
+std::vector<midi_event> events(const std::vector<uint8_t>& m) {
+  std::vector<midi_event> out;
+  size_t p = 22;  // MThd (14 bytes) + "MTrk" + length
+  long tick = 0;
+  while (p < m.size()) {
+    long delta = 0;
+    uint8_t b;
+    do {
+      b = m[p++];
+      delta = (delta << 7) | (b & 0x7F);
+    } while (b & 0x80);
+    tick += delta;
+    const uint8_t status = m[p];
+    size_t n = status == 0xFF ? 3 + m[p + 2] : ((status & 0xF0) == 0xC0 ? 2 : 3);
+    out.push_back({tick, std::vector<uint8_t>(m.begin() + static_cast<long>(p), m.begin() + static_cast<long>(p + n))});
+    p += n;
+  }
+  return out;
+}
+
+std::string song(const std::string& body) {
+  return "tempo 120\nvoice a inst=lead ch=0 vol=90 vel=80 gate=0.5\nvoice b inst=bass ch=1\n"
+         "voice d inst=drum ch=9 drum\n" +
+         body;
+}
+
+TEST(songc, header_tempo_programs_volumes_and_end_of_track_one_pass_later) {
+  const auto r = compile_song(song("section A\na: c5/2 r/2 |\nend\nsong A A\n"), "t", instruments);
+  ASSERT_EQ(r.error, "");
+  const std::vector<uint8_t> head(r.midi.begin(), r.midi.begin() + 14);
+  EXPECT_EQ(head, (std::vector<uint8_t>{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}));
+  const auto e = events(r.midi);
+  ASSERT_GE(e.size(), 8u);
+  EXPECT_EQ(e[0].bytes, (std::vector<uint8_t>{0xFF, 0x51, 3, 0x07, 0xA1, 0x20}));  // 500000 us
+  EXPECT_EQ(e[1].bytes, (std::vector<uint8_t>{0xC0, 3}));
+  EXPECT_EQ(e[2].bytes, (std::vector<uint8_t>{0xB0, 7, 90}));
+  EXPECT_EQ(e.back().bytes, (std::vector<uint8_t>{0xFF, 0x2F, 0}));
+  EXPECT_EQ(e.back().tick, 2 * 384);
+  EXPECT_EQ(r.ticks, 768);
+  EXPECT_EQ(r.samples_per_tick, 500000 / (96 * 45));
+}
+
+TEST(songc, durations_groups_chords_and_keys) {
+  // Voice a is recorded at c5: written c5 plays key 60. Gate 0.5.
+  const auto r = compile_song(
+      song("section A\na: c5/4. d5/8 ( e5/8t )x3 c5:e5/8+16 r/16 | c6/2 g4/2 |\nend\nsong A-2\n"), "t", instruments);
+  ASSERT_EQ(r.error, "");
+  std::vector<std::tuple<long, int, int>> on, off;  // tick, key
+  for (const auto& e : events(r.midi)) {
+    if (e.bytes[0] == 0x90) on.push_back({e.tick, e.bytes[1], e.bytes[2]});
+    if (e.bytes[0] == 0x80) off.push_back({e.tick, e.bytes[1], 0});
+  }
+  const std::vector<std::tuple<long, int, int>> want_on = {
+      {0, 58, 80},   {144, 60, 80}, {192, 62, 80}, {224, 62, 80}, {256, 62, 80},
+      {288, 58, 80}, {288, 62, 80}, {384, 70, 80}, {576, 53, 80}};
+  EXPECT_EQ(on, want_on);
+  ASSERT_EQ(off.size(), want_on.size());
+  EXPECT_EQ(std::get<0>(off[0]), 72);  // half of a dotted quarter
+  EXPECT_EQ(std::get<0>(off[5]), 288 + 36);  // half of 8+16
+}
+
+TEST(songc, note_offs_come_before_note_ons_at_the_same_tick) {
+  const auto r = compile_song(
+      "tempo 100\nvoice a inst=lead ch=0 gate=1\nsection A\na: c5/4 c5 c5 c5 |\nend\nsong A\n", "t", instruments);
+  ASSERT_EQ(r.error, "");
+  long last_tick = -1;
+  int last_kind = 0;
+  for (const auto& e : events(r.midi)) {
+    const int kind = e.bytes[0] & 0xF0;
+    if (kind != 0x80 && kind != 0x90) continue;
+    if (e.tick == last_tick) {
+      EXPECT_FALSE(last_kind == 0x90 && kind == 0x80) << "at tick " << e.tick;
+    }
+    last_tick = e.tick;
+    last_kind = kind;
+  }
+}
+
+TEST(songc, drum_hits_and_accents) {
+  const auto r = compile_song(song("section A\nd: x/4 X o r | ( x/8 )x8 |\nend\nsong A\n"), "t", instruments);
+  ASSERT_EQ(r.error, "");
+  std::vector<int> vel;
+  for (const auto& e : events(r.midi)) {
+    if (e.bytes[0] == 0x99) {
+      EXPECT_EQ(e.bytes[1], 60);
+      vel.push_back(e.bytes[2]);
+    }
+  }
+  ASSERT_EQ(vel.size(), 11u);
+  EXPECT_EQ(vel[0], 80);
+  EXPECT_EQ(vel[1], 100);
+  EXPECT_EQ(vel[2], 50);
+}
+
+TEST(songc, mistakes_are_reported_with_their_line) {
+  struct bad {
+    const char* body;
+    const char* message;
+  };
+  for (const bad& b : {
+           bad{"section A\na: c5/4 d5 e5 |\nend\nsong A\n", "t:6: voice a: bar line 288 ticks into a bar of 384"},
+           bad{"section A\na: c5/1 |\nb: c2/2\nend\nsong A\n", "t:7: section A: voice b lasts 192 ticks, the section 384"},
+           bad{"section A\na: h5/4\nend\nsong A\n", "t:6: cannot read the note 'h5/4'"},
+           bad{"section A\na: x/4\nend\nsong A\n", "t:6: drum hit in the pitched voice a"},
+           bad{"section A\nz: c5/4\nend\nsong A\n", "t:6: unknown voice z"},
+           bad{"section A\na: c5/4\nend\nsong B\n", "t:8: song: unknown section B"},
+           bad{"voice c inst=piano ch=2\n", "t:5: voice c: unknown instrument 'piano'"},
+           bad{"voice c inst=lead ch=0\n", "t:5: voices a and c share a channel"},
+           bad{"section A\na: c0/4\nend\nsong A\n", "t:6: voice a: a note falls outside the playable keys"},
+       }) {
+    EXPECT_EQ(compile_song(song(b.body), "t", instruments).error, b.message) << b.body;
+  }
+}
+
+TEST(songc, map_script_and_recipe_roots) {
+  const auto map = songc::read_map_script(
+      "; comment\nprogram2 = inst_strings repeat 10 20\r\nprogram5=inst_bell # note\nprogram7 = x repeat\n[end]\n"
+      "program9 = after_end\n");
+  ASSERT_EQ(map.size(), 3u);
+  EXPECT_EQ(map[0].program, 2);
+  EXPECT_TRUE(map[0].repeat);
+  EXPECT_EQ(map[0].loop_start, 10);
+  EXPECT_EQ(map[0].loop_end, 20);
+  EXPECT_EQ(map[1].sample, "inst_bell");
+  EXPECT_FALSE(map[1].repeat);
+  EXPECT_EQ(map[2].loop_end, -1);  // the whole sample
+  EXPECT_EQ(songc::recipe_root_key("length 1\nroot c2\n"), 36);
+  EXPECT_EQ(songc::recipe_root_key("length 1\n"), 60);
+}
+
+}  // namespace
