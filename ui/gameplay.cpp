@@ -150,6 +150,9 @@ int endgame_screen() {
   zu_packres* picture = getres(type_imag, "Endgame");
   if (!picture) return -10;
   zu_midi_play(getres(type_midi, "Music_End"));
+  // The last level's fade-out left the music silent; the closing song is
+  // meant to be heard.
+  zu_music_volume(65536);
   getobject(picture);
   clear_events();
   frame_ticks();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "audio/synth.h"
 #include "pack/registry.h"
 #include "platform/headless.h"
 #include "platform/log.h"
@@ -123,6 +124,13 @@ TEST_F(Screens, QuitMessageGivesEachScreensResult) {
     EXPECT_EQ(c.run(), c.result) << c.screen;
     EXPECT_EQ(headless_script_pending(), 0) << c.screen;
   }
+}
+
+TEST_F(Screens, EndOfGameMusicPlaysAtFullVolume) {
+  zu_music_volume(0);  // where the last level's fade-out leaves it
+  headless_script(3, plat_msg_quit);
+  EXPECT_EQ(endgame_screen(), -1);
+  EXPECT_EQ(master_volume, 256);
 }
 
 TEST_F(Screens, QuitInsideANestedScreenEndsTheCallers) {
