@@ -15,7 +15,7 @@ struct decoded {
     res.name = "snd_Test";
     res.size = static_cast<uint32_t>(content.size());
     res.raw = static_cast<uint8_t*>(std::malloc(content.size() + 1));
-    std::memcpy(res.raw, content.data(), content.size());
+    if (!content.empty()) std::memcpy(res.raw, content.data(), content.size());
     sample = std::make_unique<zu_sample>(&res);
   }
   ~decoded() { std::free(res.raw); }
