@@ -56,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (zu_midi_play(&res) != 0) std::abort();  // freeres released the copy
   int16_t block[2048];
   for (int b = 0; b < 8; ++b) zu_audio_refill(block, 2048);
-  if (g_song.position >= g_song.size) std::abort();
+  if (g_song.position > g_song.size) std::abort();  // at the end is fine: the next read runs out
   return 0;
 }
