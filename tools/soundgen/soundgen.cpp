@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/render.h"
 #include "pack/writer.h"
 
 namespace {
@@ -346,28 +347,6 @@ std::vector<double> render_noise(const layer& l, const timeline& tl, uint32_t se
   return out;
 }
 
-void put_wav(const std::string& path, const std::vector<int16_t>& s) {
-  byte_block b;
-  auto tag = [&](const char* t) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i]));
-  };
-  tag("RIFF");
-  put_u32(b, 36 + static_cast<uint32_t>(s.size()) * 2);
-  tag("WAVE");
-  tag("fmt ");
-  put_u32(b, 16);
-  put_u16(b, 1);
-  put_u16(b, 1);
-  put_u32(b, rate);
-  put_u32(b, rate * 2);
-  put_u16(b, 2);
-  put_u16(b, 16);
-  tag("data");
-  put_u32(b, static_cast<uint32_t>(s.size()) * 2);
-  for (int16_t v : s) put_u16(b, static_cast<uint16_t>(v));
-  if (write_file_atomic(path, b.data(), b.size()) != 0) fail(path, "cannot write");
-}
-
 void make(const std::string& path, const std::string& res_dir, const std::string& wav_dir) {
   const recipe r = read_recipe(path);
   timeline tl;
@@ -418,7 +397,8 @@ void make(const std::string& path, const std::string& res_dir, const std::string
   const byte_block res = make_sample_resource16(frames.data(), frames.size());
   const std::string out = res_dir + "/" + r.name + ".SAMP";
   if (write_file_atomic(out, res.data(), res.size()) != 0) fail(out, "cannot write");
-  if (!wav_dir.empty()) put_wav(wav_dir + "/" + r.name + ".wav", frames);
+  const std::string wav = wav_dir + "/" + r.name + ".wav";
+  if (!wav_dir.empty() && write_wav(wav, frames) != 0) fail(wav, "cannot write");
   std::printf("%-26s %6d frames  rms %5.0f", r.name.c_str(), tl.frames, std::sqrt(sum2 / tl.frames));
   if (tl.loop_start >= 0) std::printf("  loop %d %d", tl.loop_start, tl.loop_end);
   std::printf("\n");

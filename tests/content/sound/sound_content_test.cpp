@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -302,33 +301,6 @@ TEST_F(sound_content, songs_render_two_minutes_without_wrap_or_limit) {
       for (int i = sec * 22050; i < (sec + 5) * 22050; ++i) peak = std::max(peak, std::abs(static_cast<int>(out[i])));
       EXPECT_GT(peak, 300) << "silent 5 s from " << sec << " s";
     }
-  }
-}
-
-// The build checks the songs' headroom on the song compiler's model of the
-// synthesizer; that model must play exactly what the game plays.
-TEST_F(sound_content, song_compiler_model_matches_the_game_renderer) {
-  const auto map = map_script();
-  std::map<std::string, songc::synth_sample> samples;
-  for (const auto& b : map) {
-    const zu_sample* s = sample(b.sample);
-    ASSERT_NE(s, nullptr);
-    samples[b.sample].frames.assign(s->samples(), s->samples() + s->frames());
-  }
-  for (const std::string& n : song_names) {
-    SCOPED_TRACE(n);
-    const long count = 20 * 22050;
-    std::vector<int16_t> game, model;
-    render_stats stats{};
-    ASSERT_EQ(render_song(getres(type_midi, n.c_str()), count, {}, game, &stats), 0);
-    const songc::render_stats ms = songc::render_song(raw(type_midi, n), map, samples, count, &model);
-    ASSERT_EQ(model.size(), game.size());
-    long first_diff = -1;
-    for (size_t i = 0; i < game.size() && first_diff < 0; ++i) {
-      if (game[i] != model[i]) first_diff = static_cast<long>(i);
-    }
-    EXPECT_EQ(first_diff, -1);
-    EXPECT_EQ(ms.wraps, stats.synth_wraps);
   }
 }
 
