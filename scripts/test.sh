@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEX_WERROR=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEX_WERROR=ON \
+  -DTALVEX_TESTS=ON -DTALVEX_BENCH=ON -DTALVEX_CONTENT=ON -DTALVEX_SDL=ON
 cmake --build build
 ctest --test-dir build --output-on-failure -j2 --timeout 600
