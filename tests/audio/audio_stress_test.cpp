@@ -2,6 +2,7 @@
 // switches change while blocks are refilled on another thread. Built with
 // -DTALVEX_TSAN=ON, ThreadSanitizer checks that the two never race.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "audio/song.h"
@@ -39,6 +40,10 @@ TEST_F(audio_stress, game_thread_changes_everything_while_blocks_are_refilled) {
     while (!stop.load()) {
       zu_audio_refill(block, 2048);
       blocks.fetch_add(1);
+      // A real device plays the block before it asks again; without this
+      // pause the refill would take the lock straight back and starve the
+      // game thread.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
 
