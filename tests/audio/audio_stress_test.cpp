@@ -77,7 +77,7 @@ TEST_F(audio_stress, game_thread_changes_everything_while_blocks_are_refilled) {
   stop.store(true);
   device.join();
   EXPECT_GT(started, 0);
-  EXPECT_GT(blocks.load(), 60);
+  EXPECT_GE(blocks.load(), 60);  // at least two blocks at each of the 30 pauses
 
   // Everything is still consistent afterwards.
   zu_music_enable(1);
