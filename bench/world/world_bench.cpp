@@ -12,26 +12,9 @@
 #include "world/catalogue.h"
 #include "world/draw.h"
 #include "world/world.h"
+#include "tests/world/test_picture.h"
 
 namespace {
-
-// A picture held in a hand-made resource record.
-struct picture {
-  std::vector<uint16_t> pixels;
-  dax_texture texture{};
-  zu_packres res{};
-  picture(int w, int h, uint16_t colour) : pixels(static_cast<size_t>(w * h), colour) {
-    texture.header[2] = 1;
-    texture.header[4] = static_cast<uint8_t>(w);
-    texture.header[5] = static_cast<uint8_t>(w >> 8);
-    texture.header[6] = static_cast<uint8_t>(h);
-    texture.header[7] = static_cast<uint8_t>(h >> 8);
-    texture.pixels = pixels.data();
-    // A transparent corner, as ball pictures have.
-    pixels[0] = colour_key;
-    res.object = &texture;
-  }
-};
 
 struct pictures {
   picture ball{16, 16, 0x001E}, pin{4, 4, 0xFFFF}, rope{64, 64, 0xA145}, pot{64, 64, 0x7BEF},
@@ -39,6 +22,8 @@ struct pictures {
 };
 
 void build_scene(int n, pictures& p) {
+  // A transparent corner on every picture, as ball pictures have.
+  for (picture* q : {&p.ball, &p.pin, &p.rope, &p.pot, &p.background, &p.ground}) q->pixels[0] = colour_key;
   build_catalogue();
   for (int k = 0; k < 8; ++k) node_types[k].frames[0] = &p.ball.res;
   node_types[0].frames[0] = &p.pin.res;

@@ -9,28 +9,12 @@
 
 #include "gfx/image.h"
 #include "pack/registry.h"
+#include "tests/world/test_picture.h"
 
 namespace {
 
 constexpr fixed px(int v) { return fixed_from_int(v); }
 
-// A picture held in a hand-made resource record, as the registry would hold it.
-struct picture {
-  std::vector<uint16_t> pixels;
-  dax_texture texture{};
-  zu_packres res{};
-
-  picture(int w, int h, uint16_t colour) : pixels(static_cast<size_t>(w * h), colour) {
-    texture.header[2] = 1;
-    texture.header[4] = static_cast<uint8_t>(w);
-    texture.header[5] = static_cast<uint8_t>(w >> 8);
-    texture.header[6] = static_cast<uint8_t>(h);
-    texture.header[7] = static_cast<uint8_t>(h >> 8);
-    texture.pixels = pixels.data();
-    res.object = &texture;
-  }
-  void set(int x, int y, uint16_t colour) { pixels[static_cast<size_t>(y * image_width(&texture) + x)] = colour; }
-};
 
 constexpr uint16_t red = 0xF800, green = 0x07E0, blue = 0x001E, white = 0xFFFF, yellow = 0xFFE0;
 
