@@ -22,6 +22,20 @@ int32_t abs_fixed(int32_t v) {
 
 bool valid(int index) { return index >= 0 && index < voice_count; }
 
+// At the sample's end a looping voice wraps to its start; a one-shot voice
+// is freed. Returns false when the voice ended.
+inline bool wrap_at_end(voice& v, int64_t& position, int64_t length) {
+  if (position < length) return true;
+  position -= length;
+  if (!v.loop) {
+    v.sample = nullptr;
+    return false;
+  }
+  // A pitch above the sample's length would still point past it.
+  if (position >= length) position %= length;
+  return true;
+}
+
 // Mixes one voice; returns false when it ended (the caller frees it).
 void mix_voice(voice& v, int16_t* block, int n) {
   const zu_sample* sample = loaded_sample(v.sample);
@@ -59,14 +73,7 @@ void mix_voice(voice& v, int16_t* block, int n) {
         position += inc;
       }
       j += m;
-      if (position >= length) {
-        position -= length;
-        if (!v.loop) {
-          v.sample = nullptr;
-          break;
-        }
-        if (position >= length) position %= length;
-      }
+      if (!wrap_at_end(v, position, length)) break;
     }
     v.position = position;
     return;
@@ -78,15 +85,7 @@ void mix_voice(voice& v, int16_t* block, int n) {
     vol = static_cast<int32_t>(static_cast<uint32_t>(vol) + static_cast<uint32_t>(vol_step));
     block[j] = static_cast<int16_t>(block[j] + static_cast<int16_t>((s * g) >> 12));
     step = static_cast<int32_t>(static_cast<uint32_t>(step) + static_cast<uint32_t>(step_step));
-    if (position >= length) {
-      position -= length;
-      if (!v.loop) {
-        v.sample = nullptr;
-        break;
-      }
-      // A pitch above the sample's length would still point past it.
-      if (position >= length) position %= length;
-    }
+    if (!wrap_at_end(v, position, length)) break;
   }
   v.position = position;
   v.volume = v.volume_target;
