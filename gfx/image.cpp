@@ -1,6 +1,7 @@
 // gfx/image.cpp - IMAG decoding and draw_image.
 #include "gfx/image.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -116,18 +117,37 @@ int draw_image(const dax_texture* image, const image_rect* rect, int x, int y, u
     bottom = rect->bottom;
   }
 
-  // Clip the rectangle once against the screen.
-  if (x < 0) {
-    left -= x;
-    x = 0;
+  // Clip the rectangle to the picture, then to the screen. The sums are
+  // made in 64 bits, so a position near the ends of the int range cannot
+  // wrap past the checks.
+  int64_t l = left, t = top, r = right, b = bottom, dx = x, dy = y;
+  if (l < 0) {
+    dx -= l;
+    l = 0;
   }
-  if (y < 0) {
-    top -= y;
-    y = 0;
+  if (t < 0) {
+    dy -= t;
+    t = 0;
   }
-  if (x + (right - left) > screen_width) right = left + (screen_width - x);
-  if (y + (bottom - top) > screen_height) bottom = top + (screen_height - y);
-  if (left >= right || top >= bottom) return 0;
+  r = std::min<int64_t>(r, width);
+  b = std::min<int64_t>(b, image_height(image));
+  if (dx < 0) {
+    l -= dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    t -= dy;
+    dy = 0;
+  }
+  r = std::min(r, l + (screen_width - dx));
+  b = std::min(b, t + (screen_height - dy));
+  if (l >= r || t >= b) return 0;
+  left = static_cast<int>(l);
+  top = static_cast<int>(t);
+  right = static_cast<int>(r);
+  bottom = static_cast<int>(b);
+  x = static_cast<int>(dx);
+  y = static_cast<int>(dy);
 
   const int columns = right - left;
   const uint16_t* src = image->pixels + static_cast<ptrdiff_t>(top) * width + left;
@@ -179,9 +199,14 @@ int draw_image(const dax_texture* image, const image_rect* rect, int x, int y, u
 int glyph_right(const dax_texture* image, const image_rect& rect) {
   if (!image || !image->pixels) return 0;
   const int width = image_width(image);
-  for (int column = rect.right - 1; column >= rect.left; --column)
-    for (int row = rect.top; row < rect.bottom; ++row)
+  // Only the part of the rectangle that lies on the picture is looked at,
+  // and the result is measured from that part's left edge, as draw_image's.
+  const int top = std::max(rect.top, 0);
+  const int bottom = std::min(rect.bottom, image_height(image));
+  const int first = std::max(rect.left, 0);
+  for (int column = std::min(rect.right, width) - 1; column >= first; --column)
+    for (int row = top; row < bottom; ++row)
       if (image->pixels[static_cast<ptrdiff_t>(row) * width + column] != colour_key)
-        return column - rect.left;
+        return column - first;
   return 0;
 }

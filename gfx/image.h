@@ -45,11 +45,14 @@ int image_height(const dax_texture* image);
 // (x, y). Returns, in key and shade modes, the offset of the rightmost source
 // column drawn from the clipped rectangle's left edge; 0 otherwise (also for
 // an image without pixels or a rectangle clipped away). The rectangle is
-// clipped to the 240 x 320 screen whatever the pitch, never to the image:
-// callers give rectangles inside the image. Any mode but 0..2 draws nothing.
+// clipped to the picture (a part outside it draws nothing; the rest stays
+// where it would have been) and then to the 240 x 320 screen whatever the
+// pitch, for any x and y of the int range. Any mode but 0..2 draws nothing.
 int draw_image(const dax_texture* image, const image_rect* rect, int x, int y, uint16_t* dest,
                int pitch, int mode);
 
 // Offset from rect.left of the rightmost column of `rect` holding a pixel
-// other than the key, or 0 if none.
+// other than the key, or 0 if none. Only the part of `rect` on the picture
+// is looked at, and the offset is taken from that part's left edge (as
+// draw_image measures its result).
 int glyph_right(const dax_texture* image, const image_rect& rect);

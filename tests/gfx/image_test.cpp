@@ -1,6 +1,7 @@
 // Image decoding, draw_image (clipping, modes, result) and glyph_right.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -268,6 +269,52 @@ TEST(DrawImage, ClipsAtEveryEdge) {
   }
 }
 
+// Rectangles reaching past the picture and positions at the ends of the int
+// range: only picture pixels are drawn, each where it belongs, and nothing
+// outside the frame is written (the buffer has guard rows; the address
+// sanitizer sees any read outside the picture).
+TEST(DrawImage, ClipsToThePictureAndSurvivesExtremePositions) {
+  test_image img(16, 16, [](int x, int y) { return position_pixel(x, y); });
+  constexpr int int_max = 2147483647, int_min = -2147483647 - 1;
+  const clip_case cases[] = {
+      {100, 100, {-8, -8, 24, 24}},       {100, 100, {10, 10, 40, 40}},
+      {0, 0, {-100, 0, 4, 16}},           {230, 310, {-3, -3, 20, 20}},
+      {100, 100, {16, 0, 32, 16}},        {100, 100, {0, 16, 16, 99}},
+      {100, 100, {int_min, int_min, int_max, int_max}},
+      {int_max - 15, 10, {0, 0, 16, 16}}, {int_max, int_max, {0, 0, 16, 16}},
+      {int_min, 10, {0, 0, 16, 16}},      {10, int_min, {0, 0, 16, 16}},
+      {int_min, int_min, {0, 0, 16, 16}}, {-5, -5, {int_min, int_min, 8, 8}},
+      {int_max, 0, {int_min, 0, 16, 16}},
+  };
+  constexpr int guard = 2 * 240;
+  for (const clip_case& cc : cases) {
+    SCOPED_TRACE(testing::Message() << "x=" << cc.x << " y=" << cc.y << " rect=" << cc.rect.left << ","
+                                    << cc.rect.top << "," << cc.rect.right << "," << cc.rect.bottom);
+    for (int mode : {copy_mode, key_mode, shade_mode}) {
+      std::vector<uint16_t> buffer(guard + 240 * 320 + guard, test_frame::background);
+      uint16_t* frame = buffer.data() + guard;
+      draw_image(img.get(), &cc.rect, cc.x, cc.y, frame, 240, mode);
+      for (size_t i = 0; i < buffer.size(); ++i) {
+        const int64_t pos = static_cast<int64_t>(i) - guard;
+        const int64_t dx = pos >= 0 ? pos % 240 : -1, dy = pos >= 0 ? pos / 240 : -1;
+        const int64_t sx = cc.rect.left + dx - cc.x, sy = cc.rect.top + dy - cc.y;
+        const bool covered = pos >= 0 && dy < 320 && sx >= std::max(cc.rect.left, 0) &&
+                             sx < std::min(cc.rect.right, 16) && sy >= std::max(cc.rect.top, 0) &&
+                             sy < std::min(cc.rect.bottom, 16);
+        if (!covered && buffer[i] != test_frame::background) {
+          ADD_FAILURE() << "mode " << mode << ": pixel " << dx << "," << dy << " written";
+          break;
+        }
+        if (covered && mode == copy_mode &&
+            buffer[i] != position_pixel(static_cast<int>(sx), static_cast<int>(sy))) {
+          ADD_FAILURE() << "pixel " << dx << "," << dy << " is " << buffer[i];
+          break;
+        }
+      }
+    }
+  }
+}
+
 TEST(DrawImage, SpecificEdgeColumns) {
   test_image img(16, 16, [](int x, int y) { return position_pixel(x, y); });
   test_frame frame;
@@ -406,6 +453,13 @@ TEST(GlyphRight, RightmostVisibleColumnOfTheRectangle) {
       {{8, 0, 14, 8}, 2},   // column 6 left out
       {{0, 0, 16, 8}, 14},  //
       {{5, 0, 4, 8}, 0},    // right - 1 < left
+      // Cells reaching past the picture (a font smaller than its grid).
+      {{8, 0, 24, 8}, 6},    // columns past the right edge
+      {{8, 4, 16, 40}, 2},   // rows past the bottom
+      {{-8, 0, 8, 8}, 0},    // left of the picture: measured from column 0
+      {{16, 0, 32, 8}, 0},   // wholly to the right
+      {{0, 8, 16, 16}, 0},   // wholly below
+      {{-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647}, 14},
   };
   for (const glyph_case& gc : cases)
     EXPECT_EQ(glyph_right(img.get(), gc.r), gc.want)
