@@ -10,6 +10,7 @@
 #include "pack/chunk.h"
 #include "pack/writer.h"
 #include "tools/artgen/art.h"
+#include "tools/vision/vision.h"
 
 using namespace art;
 
@@ -47,8 +48,9 @@ bool parse_imag(const byte_block& b, loaded& out) {
   return false;
 }
 
-// The picture laid over a ground colour; the large font darkens it.
-cairo_surface_t* over(const loaded& img, rgb ground) {
+// The picture laid over a ground colour, as an eye with the given colour
+// vision sees it; the large font darkens it.
+cairo_surface_t* over(const loaded& img, rgb ground, vision::sight eye = vision::sight::normal) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, img.w, img.h);
   uint8_t* d = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
@@ -63,6 +65,8 @@ cairo_surface_t* over(const loaded& img, rgb ground) {
       } else if (v != key) {
         c = from565(v);
       }
+      const vision::srgb seen = vision::simulate(vision::srgb{c.r, c.g, c.b}, eye);
+      c = rgb{seen.r, seen.g, seen.b};
       row[x] = (static_cast<uint32_t>(c.r * 255 + 0.5) << 16) |
                (static_cast<uint32_t>(c.g * 255 + 0.5) << 8) | static_cast<uint32_t>(c.b * 255 + 0.5);
     }
@@ -108,7 +112,16 @@ int write_contact_sheet(const std::string& res_dir, const std::string& png_path)
     x += cw + pad;
     row_h = std::max(row_h, ch);
   }
-  const int sheet_h = y + row_h + pad;
+  // Below: every ball and pot of the five colours under each colour vision.
+  const char* const pieces[] = {"Ball_32_Blue", "Ball_32_Gold", "Ball_32_Red", "Ball_24_Green",
+                                "Ball_24_Purple", "Pot_Blue", "Pot_Gold", "Pot_Red",
+                                "Pot_Green", "Pot_Purple"};
+  std::vector<const loaded*> piece_imgs;
+  for (const char* n : pieces)
+    for (const loaded& l : imgs)
+      if (l.name == n) piece_imgs.push_back(&l);
+  const int pieces_y = y + row_h + pad + 24, piece_row_h = 64 * 2 + 8;
+  const int sheet_h = pieces_y + 4 * piece_row_h + pad;
 
   canvas sheet(sheet_w, sheet_h);
   cairo_t* cr = sheet.cr;
@@ -135,6 +148,33 @@ int write_contact_sheet(const std::string& res_dir, const std::string& png_path)
     set(cr, hex(0x202020));
     cairo_move_to(cr, p.x, p.y + l.h * p.scale + label_h - 3);
     cairo_show_text(cr, label);
+  }
+  set(cr, hex(0x202020));
+  cairo_move_to(cr, pad, pieces_y - 8);
+  cairo_show_text(cr, "Balls and pots as seen with normal vision, protanopia, deuteranopia, tritanopia");
+  for (int row = 0; row < 4; ++row) {
+    const vision::sight eye = vision::all_sights[row];
+    const int ry = pieces_y + row * piece_row_h;
+    set(cr, hex(0x202020));
+    cairo_move_to(cr, pad, ry + 64);
+    cairo_show_text(cr, vision::sight_name(eye));
+    int px = pad + 90;
+    for (const loaded* l : piece_imgs) {
+      const int scale = l->w <= 32 ? 4 : 2;
+      {
+        cairo_surface_t* s = over(*l, hex(0x9a9a9a), eye);
+        cairo_save(cr);
+        cairo_translate(cr, px, ry + (64 * 2 - l->h * scale) / 2);
+        cairo_scale(cr, scale, scale);
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(s);
+        px += l->w * scale + 4;
+      }
+      px += 8;
+    }
   }
   cairo_surface_flush(sheet.surf);
   if (cairo_surface_write_to_png(sheet.surf, png_path.c_str()) != CAIRO_STATUS_SUCCESS) {

@@ -10,6 +10,8 @@
 // one; a segment on a half (-9.5) runs through a visible row.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "tools/artgen/art.h"
 
@@ -19,13 +21,75 @@ namespace {
 
 const rgb ink = hex(0x221830);
 
+// The mark of each colour, so that the colours tell apart by shape alone:
+// a ring (green), bars (blue), a plus (red), a cross (purple) and a
+// triangle (gold). Drawn in a dark ink of the piece's own colour with a
+// light edge below it, as if cut into the surface.
+enum class mark_shape { none, ring, bars, plus, cross, triangle };
+
+// Whether pixel (i, j) of a k x k cell (k odd) belongs to the mark.
+bool mark_at(mark_shape m, int k, int i, int j) {
+  const int r = (k - 1) / 2, x = i - r, y = j - r;
+  switch (m) {
+    case mark_shape::none: return false;
+    case mark_shape::ring: return std::lround(std::hypot(x, y)) == r;
+    case mark_shape::bars: return std::abs(y) == (r + 1) / 2;
+    case mark_shape::plus: return x == 0 || y == 0;
+    case mark_shape::cross: return std::abs(x) == std::abs(y);
+    case mark_shape::triangle: {
+      if (y == r) return true;
+      const double half = (y + r) / 2.0;
+      return std::fabs(std::abs(x) - half) < 0.75;
+    }
+  }
+  return false;
+}
+
+rgb mark_ink(rgb base) { return mix(shade(base, 0.22), ink, 0.45); }
+
+// Cuts a mark into a picture: `on(i, j)` over a w x h cell with its top
+// left at (x0, y0); the pixels below a mark's stroke catch the light.
+template <typename F>
+void cut(picture& p, int w, int h, int x0, int y0, rgb base, F on) {
+  const auto in = [&](int i, int j) { return i >= 0 && j >= 0 && i < w && j < h && on(i, j); };
+  for (int j = 0; j <= h; ++j)
+    for (int i = 0; i <= w; ++i) {
+      const int x = x0 + i, y = y0 + j;
+      if (!p.opaque(x, y)) continue;
+      if (in(i, j)) p.at(x, y) = to565(mark_ink(base));
+      else if (in(i - 1, j - 1) || in(i, j - 1))
+        p.at(x, y) = to565(mix(from565(p.at(x, y)), shade(base, 1.5), 0.6));
+    }
+}
+
+// The mark on a ball: a k x k cell (k odd) with its top left at (x0, y0).
+void cut_mark(picture& p, mark_shape m, int k, int x0, int y0, rgb base) {
+  cut(p, k, k, x0, y0, base, [&](int i, int j) { return mark_at(m, k, i, j); });
+}
+
+// The small marks along a pot's foot, 5 x 6 pixels, drawn by hand so that
+// each shape still reads at this size and no two share half their pixels.
+void cut_small_mark(picture& p, mark_shape m, int x0, int y0, rgb base) {
+  static const char* const shapes[5][6] = {
+      {".###.", "#...#", "#...#", "#...#", ".###.", "....."},  // ring
+      {".....", "#####", ".....", "#####", ".....", "....."},  // bars
+      {"..#..", "..#..", "#####", "..#..", "..#..", "....."},  // plus
+      {"#...#", ".#.#.", "..#..", ".#.#.", "#...#", "....."},  // cross
+      {".....", "..#..", ".#.#.", ".#.#.", "#...#", "#####"},  // triangle
+  };
+  if (m == mark_shape::none) return;
+  const char* const* s = shapes[static_cast<int>(m) - 1];
+  cut(p, 5, 6, x0, y0, base, [&](int i, int j) { return s[j][i] == '#'; });
+}
+
 // A glossy ball of radius r (pixels) centred in a square picture.
-void ball(const char* name, int size, rgb base, double gloss, uint32_t style) {
+void ball(const char* name, int size, rgb base, double gloss, uint32_t style,
+          mark_shape mark = mark_shape::none) {
   canvas c(size, size);
   cairo_t* cr = c.cr;
   const double cx = size / 2.0, cy = size / 2.0, r = size / 2.0 - 0.05;
-  radial(cr, cx - r * 0.35, cy - r * 0.4, r * 0.1, r * 1.25, shade(base, 1.0 + gloss * 0.45),
-         shade(base, 0.55));
+  radial(cr, cx - r * 0.35, cy - r * 0.4, r * 0.1, r * 1.25, shade(base, 1.0 + gloss * 0.4),
+         shade(base, mark == mark_shape::none ? 0.55 : 0.72));
   cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
   cairo_fill(cr);
   if (style == 1) {  // heavy: a band round the middle and two rivets
@@ -40,38 +104,47 @@ void ball(const char* name, int size, rgb base, double gloss, uint32_t style) {
     cairo_arc(cr, cx + r * 0.45, cy, 0.9, 0, 2 * M_PI);
     cairo_fill(cr);
   }
-  // Reflected light at the bottom and the shine at the top left.
+  // Reflected light at the bottom and the shine at the top left (towards
+  // the rim on a marked ball, clear of the mark).
+  const bool marked = mark != mark_shape::none;
   set(cr, shade(base, 1.25), 0.55);
   cairo_save(cr);
-  cairo_translate(cr, cx + r * 0.1, cy + r * 0.62);
-  cairo_scale(cr, r * 0.5, r * 0.18);
+  cairo_translate(cr, cx + r * 0.1, cy + r * (marked ? 0.72 : 0.62));
+  cairo_scale(cr, r * 0.5, r * (marked ? 0.14 : 0.18));
   cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
   cairo_restore(cr);
   cairo_fill(cr);
   set(cr, rgb{1, 1, 1}, 0.95);
   cairo_save(cr);
-  cairo_translate(cr, cx - r * 0.36, cy - r * 0.42);
+  cairo_translate(cr, cx - r * (marked ? 0.48 : 0.36), cy - r * (marked ? 0.55 : 0.42));
   cairo_rotate(cr, -0.6);
-  cairo_scale(cr, r * 0.30, r * 0.19);
+  cairo_scale(cr, r * (marked ? 0.26 : 0.30), r * (marked ? 0.15 : 0.19));
   cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
   cairo_restore(cr);
   cairo_fill(cr);
   picture p = to_picture(name, c, true);
+  if (marked) {
+    const int k = size >= 21 ? 13 : 9;
+    cut_mark(p, mark, k, (size - k) / 2, (size - k) / 2, base);
+  }
   outline(p, ink, 0.8);
   add(std::move(p));
 }
 
-// Pot: an open cup, walls at frame x -27..-23 and 23..27 from the rim at
-// y -23 down to the texture's bottom, floor from y 24 down.
-void pot(const char* name, rgb base) {
+// Pot: a glazed pot seen from the front, cut open so the cup shows. Its
+// outline is the physics one exactly: walls at frame x -27..-23 and
+// 23..27 from the rim at y -23 down to the texture's bottom, the floor
+// from y 24 down. Frame (x, y) is texel (x + 32, y + 32): the walls are
+// texel columns 5..8 and 55..58 from row 9, the foot rows 56..63.
+void pot(const char* name, rgb base, mark_shape mark) {
   canvas c(64, 64);
   cairo_t* cr = c.cr;
-  // Frame (x, y) is texel (x + 32, y + 32).
   cairo_translate(cr, 32, 32);
+  // The body: lit from the left, rounding away to the right.
   cairo_pattern_t* pat = cairo_pattern_create_linear(-27, 0, 27, 0);
-  const rgb l = shade(base, 1.3), m = base, d = shade(base, 0.62);
+  const rgb l = shade(base, 1.35), m = base, d = shade(base, 0.74);
   cairo_pattern_add_color_stop_rgb(pat, 0.0, l.r, l.g, l.b);
-  cairo_pattern_add_color_stop_rgb(pat, 0.45, m.r, m.g, m.b);
+  cairo_pattern_add_color_stop_rgb(pat, 0.4, m.r, m.g, m.b);
   cairo_pattern_add_color_stop_rgb(pat, 1.0, d.r, d.g, d.b);
   cairo_set_source(cr, pat);
   cairo_pattern_destroy(pat);
@@ -85,34 +158,37 @@ void pot(const char* name, rgb base) {
   cairo_line_to(cr, 27, 32);
   cairo_close_path(cr);
   cairo_fill(cr);
-  // A lighter glaze line down the walls and a rim cap.
-  set(cr, shade(base, 1.55));
-  cairo_rectangle(cr, -26, -22, 1, 50);
-  cairo_rectangle(cr, 24, -22, 1, 8);
-  cairo_fill(cr);
-  set(cr, shade(base, 1.45));
-  cairo_rectangle(cr, -27, -23, 4, 2);
-  cairo_rectangle(cr, 23, -23, 4, 2);
-  cairo_fill(cr);
-  // The floor: a band with dots of the pot's colour, so the colour reads even
-  // when only the floor shows.
-  set(cr, shade(base, 0.8));
-  cairo_rectangle(cr, -23, 24, 46, 2);
-  cairo_fill(cr);
-  set(cr, shade(base, 1.5));
-  cairo_rectangle(cr, -23, 24, 46, 1);
-  cairo_fill(cr);
-  for (int i = -20; i <= 20; i += 8) {
-    set(cr, shade(base, 1.6));
-    cairo_arc(cr, i + 0.5, 28.5, 1.6, 0, 2 * M_PI);
-    cairo_fill(cr);
-  }
   picture p = to_picture(name, c, true);
+  auto paint = [&](int x0, int x1, int y, rgb col, double amount) {
+    for (int x = x0; x <= x1; ++x)
+      if (p.opaque(x, y)) p.at(x, y) = to565(mix(from565(p.at(x, y)), col, amount));
+  };
+  const int walls[2][2] = {{5, 8}, {55, 58}};
+  for (const auto& w : walls) {
+    // The rim: a bright rolled lip with a shadow under it.
+    paint(w[0], w[1], 9, shade(base, 1.7), 0.8);
+    paint(w[0], w[1], 10, shade(base, 1.5), 0.8);
+    paint(w[0], w[1], 11, shade(base, 1.2), 0.6);
+    paint(w[0], w[1], 12, shade(base, 0.6), 0.7);
+    // A glaze highlight down the wall's lit side and two bands.
+    for (int y = 14; y < 54; ++y) paint(w[0] + 1, w[0] + 1, y, shade(base, 1.45), 0.45);
+    for (int band : {26, 40}) {
+      paint(w[0], w[1], band, shade(base, 0.62), 0.7);
+      paint(w[0], w[1], band + 1, shade(base, 1.35), 0.5);
+    }
+    // Where the wall meets the foot.
+    paint(w[0], w[1], 55, shade(base, 0.6), 0.7);
+  }
+  // The foot's front face: the floor's lit top edge, the marks, a darker
+  // lower edge.
+  paint(5, 58, 56, shade(base, 1.6), 0.7);
+  paint(5, 58, 57, shade(base, 1.2), 0.4);
+  for (int cx = 9; cx <= 54; cx += 9) cut_small_mark(p, mark, cx - 2, 57, base);
   // A dark outline round the outside; the edges facing into the cup get a
   // lighter one, so the thin walls keep their colour.
   picture inner = p;
-  outline(p, ink, 0.8);
-  outline(inner, ink, 0.45);
+  outline(p, ink, 0.85);
+  outline(inner, ink, 0.5);
   for (int y = 9; y < 56; ++y)
     for (int x = 8; x <= 55; ++x) p.at(x, y) = inner.at(x, y);
   add(std::move(p));
@@ -487,20 +563,23 @@ void platform(const char* name, int w, platform_look look) {
 }  // namespace
 
 void draw_sprites() {
-  ball("Ball_32_Blue", 17, hex(0x2f7cf0), 1.0, 0);
-  ball("Ball_32_Gold", 17, hex(0xf2b010), 1.0, 0);
-  ball("Ball_32_Red", 17, hex(0xe8333c), 1.0, 0);
+  // The five ball colours; each pot wears its balls' colour and mark.
+  const rgb blue = hex(0x2f7cf0), gold = hex(0xf2b010), red = hex(0xe8333c), green = hex(0x34b84a),
+            purple = hex(0x9a4ee0);
+  ball("Ball_32_Blue", 17, blue, 1.0, 0, mark_shape::bars);
+  ball("Ball_32_Gold", 17, gold, 1.0, 0, mark_shape::triangle);
+  ball("Ball_32_Red", 17, red, 1.0, 0, mark_shape::plus);
   ball("Ball_32_Steel", 17, hex(0xa5b0bd), 1.3, 0);
   ball("Ball_32_Heavy", 17, hex(0x4a4f5e), 0.8, 1);
-  ball("Ball_24_Green", 23, hex(0x34b84a), 1.0, 0);
-  ball("Ball_24_Purple", 23, hex(0x9a4ee0), 1.0, 0);
+  ball("Ball_24_Green", 23, green, 1.0, 0, mark_shape::ring);
+  ball("Ball_24_Purple", 23, purple, 1.0, 0, mark_shape::cross);
   ball("Ball_4_Blue", 7, hex(0x5b8fd0), 1.2, 0);
 
-  pot("Pot_Red", hex(0xe8333c));
-  pot("Pot_Gold", hex(0xf2b010));
-  pot("Pot_Blue", hex(0x2f7cf0));
-  pot("Pot_Green", hex(0x34b84a));
-  pot("Pot_Purple", hex(0x9a4ee0));
+  pot("Pot_Red", red, mark_shape::plus);
+  pot("Pot_Gold", gold, mark_shape::triangle);
+  pot("Pot_Blue", blue, mark_shape::bars);
+  pot("Pot_Green", green, mark_shape::ring);
+  pot("Pot_Purple", purple, mark_shape::cross);
 
   slings();
   ropes();

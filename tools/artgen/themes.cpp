@@ -127,15 +127,15 @@ void bg_forest(cairo_t* cr) {
   cairo_fill(cr);
   puff_cloud(cr, 50, 60, 14, hex(0xffffff), hex(0xd8eef8));
   puff_cloud(cr, 150, 120, 10, hex(0xffffff), hex(0xd8eef8));
-  hills(cr, 240, 205, 18, 170, 0.5, hex(0xa9d9a0), 320);
-  for (int i = 0; i < 9; ++i) tree(cr, 10 + i * 28 + (i % 2) * 7, 222 + (i % 3) * 3, 22, hex(0x86c47c), hex(0x8a7a66));
-  hills(cr, 240, 250, 14, 130, 2.0, hex(0x78bf68), 320);
-  for (int i = 0; i < 6; ++i) tree(cr, 22 + i * 42, 268 + (i % 2) * 4, 30, hex(0x4f9e48), hex(0x6b4a30));
-  hills(cr, 240, 290, 8, 90, 1.0, hex(0x5aa84a), 320);
+  hills(cr, 240, 205, 18, 170, 0.5, hex(0xc4e0d4), 320);
+  for (int i = 0; i < 9; ++i) tree(cr, 10 + i * 28 + (i % 2) * 7, 222 + (i % 3) * 3, 22, hex(0xb8d6dc), hex(0x9a9a96));
+  hills(cr, 240, 250, 14, 130, 2.0, hex(0x94aab0), 320);
+  for (int i = 0; i < 6; ++i) tree(cr, 22 + i * 42, 268 + (i % 2) * 4, 30, hex(0x2c5a40), hex(0x4a3424));
+  hills(cr, 240, 290, 8, 90, 1.0, hex(0x3a6e48), 320);
 }
 
 void bg_clouds(cairo_t* cr) {
-  fill_sky(cr, 320, hex(0x3f8fe0), hex(0xcfeaff));
+  fill_sky(cr, 320, hex(0x9fd6f6), hex(0xe6f5ff));
   soft_blob(cr, 60, 40, 80, hex(0xffffff), 0.35);
   puff_cloud(cr, 190, 50, 16, hex(0xffffff), hex(0xcfe2f6));
   puff_cloud(cr, 50, 120, 20, hex(0xffffff), hex(0xcfe2f6));
@@ -215,21 +215,21 @@ void bg_dungeon(cairo_t* cr) {
 
 void bg_cliff(cairo_t* cr) {
   cairo_pattern_t* pat = cairo_pattern_create_linear(0, 0, 0, 320);
-  cairo_pattern_add_color_stop_rgb(pat, 0.0, 0.36, 0.27, 0.62);
-  cairo_pattern_add_color_stop_rgb(pat, 0.45, 0.95, 0.55, 0.45);
-  cairo_pattern_add_color_stop_rgb(pat, 0.8, 1.0, 0.80, 0.50);
-  cairo_pattern_add_color_stop_rgb(pat, 1.0, 1.0, 0.90, 0.65);
+  cairo_pattern_add_color_stop_rgb(pat, 0.0, 0.72, 0.72, 0.78);
+  cairo_pattern_add_color_stop_rgb(pat, 0.45, 0.84, 0.80, 0.78);
+  cairo_pattern_add_color_stop_rgb(pat, 0.8, 0.93, 0.88, 0.80);
+  cairo_pattern_add_color_stop_rgb(pat, 1.0, 0.98, 0.94, 0.86);
   cairo_set_source(cr, pat);
   cairo_paint(cr);
   cairo_pattern_destroy(pat);
-  soft_blob(cr, 120, 230, 70, hex(0xfff0b0), 0.8);
-  set(cr, hex(0xfff2c0));
+  soft_blob(cr, 120, 230, 70, hex(0xfff6e0), 0.8);
+  set(cr, hex(0xfffaf0));
   cairo_arc(cr, 120, 232, 20, 0, 2 * M_PI);
   cairo_fill(cr);
-  hills(cr, 240, 240, 30, 110, 0.3, hex(0xb06a8a), 320);
-  hills(cr, 240, 268, 22, 80, 2.3, hex(0x8a4f78), 320);
-  hills(cr, 240, 296, 12, 60, 4.0, hex(0x6a3a66), 320);
-  set(cr, hex(0x5a3a6a));
+  hills(cr, 240, 240, 30, 110, 0.3, hex(0xb8b0b0), 320);
+  hills(cr, 240, 268, 22, 80, 2.3, hex(0x3e3848), 320);
+  hills(cr, 240, 296, 12, 60, 4.0, hex(0x2a2632), 320);
+  set(cr, hex(0x2c2838));
   cairo_set_line_width(cr, 1.2);
   const double birds[2][2] = {{70, 120}, {84, 112}};
   for (const auto& b : birds) {
@@ -241,16 +241,15 @@ void bg_cliff(cairo_t* cr) {
 }
 
 void bg_ice(cairo_t* cr) {
-  fill_sky(cr, 320, hex(0x1c3c78), hex(0xbfe6f7));
+  fill_sky(cr, 320, hex(0xc8e8f0), hex(0xf4fbfd));
   // Aurora ribbons.
   for (int i = 0; i < 3; ++i) {
     cairo_move_to(cr, -10, 60 + i * 18);
     cairo_curve_to(cr, 60, 20 + i * 18, 140, 110 + i * 10, 250, 50 + i * 20);
-    set(cr, i == 1 ? hex(0x7af0c0) : hex(0x60c8f0), 0.16);
+    set(cr, i == 1 ? hex(0xffffff) : hex(0xe0f6fa), 0.5);
     cairo_set_line_width(cr, 9 - i * 2);
     cairo_stroke(cr);
   }
-  stars(cr, 240, 120, 40, 19);
   // Snowy mountains.
   const double peaks[4][3] = {{40, 170, 70}, {125, 140, 90}, {205, 175, 70}, {90, 200, 60}};
   for (const auto& p : peaks) {
@@ -258,7 +257,7 @@ void bg_ice(cairo_t* cr) {
     cairo_line_to(cr, p[0], p[1]);
     cairo_line_to(cr, p[0] + p[2], 300);
     cairo_close_path(cr);
-    set(cr, hex(0x7aa6cf));
+    set(cr, hex(0xaec8d2));
     cairo_fill(cr);
     cairo_move_to(cr, p[0] - p[2] * 0.3, p[1] + 30);
     cairo_line_to(cr, p[0], p[1]);
@@ -285,7 +284,7 @@ void bg_ice(cairo_t* cr) {
 }
 
 void bg_marble(cairo_t* cr) {
-  fill_sky(cr, 320, hex(0xf3e6cf), hex(0xd9c6a6));
+  fill_sky(cr, 320, hex(0xf2f2f0), hex(0xd6d6d4));
   // Arches between columns, with a soft sky beyond.
   for (int i = 0; i < 3; ++i) {
     const double x0 = 12 + i * 76, w = 60;
@@ -301,31 +300,31 @@ void bg_marble(cairo_t* cr) {
     const double x = 4 + i * 76;
     vgrad(cr, 0, 0, hex(0xffffff), hex(0xffffff));
     cairo_pattern_t* pat = cairo_pattern_create_linear(x, 0, x + 16, 0);
-    cairo_pattern_add_color_stop_rgb(pat, 0, 0.83, 0.78, 0.70);
-    cairo_pattern_add_color_stop_rgb(pat, 0.4, 1.0, 0.98, 0.94);
-    cairo_pattern_add_color_stop_rgb(pat, 1, 0.78, 0.72, 0.62);
+    cairo_pattern_add_color_stop_rgb(pat, 0, 0.80, 0.80, 0.80);
+    cairo_pattern_add_color_stop_rgb(pat, 0.4, 1.0, 1.0, 0.99);
+    cairo_pattern_add_color_stop_rgb(pat, 1, 0.72, 0.72, 0.72);
     cairo_set_source(cr, pat);
     cairo_rectangle(cr, x, 60, 16, 240);
     cairo_fill(cr);
     cairo_pattern_destroy(pat);
-    set(cr, hex(0xb9a888), 0.6);
+    set(cr, hex(0xa8a8a8), 0.6);
     for (int k = 3; k < 16; k += 4) {
       cairo_rectangle(cr, x + k, 66, 1, 226);
       cairo_fill(cr);
     }
-    set(cr, hex(0xe8dcc4));
+    set(cr, hex(0xe4e4e2));
     cairo_rectangle(cr, x - 3, 56, 22, 6);
     cairo_rectangle(cr, x - 3, 292, 22, 6);
     cairo_fill(cr);
   }
-  set(cr, hex(0xe6d7bb));
+  set(cr, hex(0xe8e2d8));
   cairo_rectangle(cr, 0, 40, 240, 16);
   cairo_fill(cr);
-  set(cr, hex(0xd4aa40));
+  set(cr, hex(0x8a8478));
   cairo_rectangle(cr, 0, 52, 240, 2);
   cairo_fill(cr);
   for (int x = 4; x < 240; x += 10) {
-    set(cr, hex(0xcbb894));
+    set(cr, hex(0xc4beb2));
     cairo_rectangle(cr, x, 44, 5, 5);
     cairo_fill(cr);
   }
@@ -500,14 +499,15 @@ void ground_marble(cairo_t* cr, int s) {
 void layer_space() {
   canvas c(240, 320);
   cairo_t* cr = c.cr;
-  // A big moon rising at the lower left, and a few drifting rocks.
-  radial(cr, -10, 200, 10, 110, hex(0x9adfd0), hex(0x2a6e86));
-  cairo_arc(cr, -20, 250, 80, 0, 2 * M_PI);
+  // A big moon in the top left corner, clear of the pots' row, and a few
+  // drifting rocks.
+  radial(cr, -4, 12, 8, 80, hex(0x9adfd0), hex(0x2a6e86));
+  cairo_arc(cr, -18, 30, 56, 0, 2 * M_PI);
   cairo_fill(cr);
   set(cr, hex(0x3f8aa0), 0.8);
-  cairo_arc(cr, 20, 215, 10, 0, 2 * M_PI);
-  cairo_arc(cr, 40, 262, 7, 0, 2 * M_PI);
-  cairo_arc(cr, 8, 290, 12, 0, 2 * M_PI);
+  cairo_arc(cr, 16, 12, 8, 0, 2 * M_PI);
+  cairo_arc(cr, 26, 58, 5, 0, 2 * M_PI);
+  cairo_arc(cr, 2, 68, 9, 0, 2 * M_PI);
   cairo_fill(cr);
   const double rocks[4][3] = {{200, 120, 6}, {176, 150, 3.5}, {218, 240, 4.5}, {150, 36, 3}};
   for (const auto& r : rocks) {
@@ -544,8 +544,8 @@ void layer_cliff() {
     cairo_line_to(cr, 0, 320);
     cairo_close_path(cr);
     cairo_pattern_t* pat = cairo_pattern_create_linear(0, 0, 30, 0);
-    cairo_pattern_add_color_stop_rgb(pat, 0, 0.42, 0.24, 0.22);
-    cairo_pattern_add_color_stop_rgb(pat, 1, 0.72, 0.42, 0.32);
+    cairo_pattern_add_color_stop_rgb(pat, 0, 0.25, 0.22, 0.22);
+    cairo_pattern_add_color_stop_rgb(pat, 1, 0.50, 0.45, 0.42);
     cairo_set_source(cr, pat);
     cairo_fill(cr);
     cairo_pattern_destroy(pat);
