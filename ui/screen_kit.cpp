@@ -1,6 +1,9 @@
 // ui/screen_kit.cpp - helpers shared by the screens.
 #include "ui/screen_kit.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "audio/audio.h"
 #include "gfx/text.h"
 #include "shell/frame.h"
@@ -32,3 +35,14 @@ void play_sound(const char* name) {
 
 int put_text(int x, int y, const char* text) { return draw_text(x, y, back_buffer, "%s", text); }
 int width_of(const char* text) { return text_width("%s", text); }
+
+void fit_text(const char* text, int max_width, char* out, size_t cap) {
+  std::snprintf(out, cap, "%s", text);
+  size_t n = std::strlen(out);
+  if (width_of(out) <= max_width) return;
+  while (n > 0) {
+    --n;
+    std::snprintf(out + n, cap - n, "..");
+    if (width_of(out) <= max_width) return;
+  }
+}

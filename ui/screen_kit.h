@@ -2,6 +2,8 @@
 // a screen's entry, drawing whole pictures, the two fonts, button sounds.
 #pragma once
 
+#include <cstddef>
+
 #include "gfx/image.h"
 #include "pack/registry.h"
 
@@ -28,3 +30,7 @@ void play_sound(const char* name);
 int put_text(int x, int y, const char* text);
 // The width of that text in the selected font (-1 with none selected).
 int width_of(const char* text);
+// Copies `text` into `out` (`cap` bytes, cap >= 3), cut short so that it is
+// at most `max_width` pixels wide in the selected font; a cut text ends
+// in "..".
+void fit_text(const char* text, int max_width, char* out, size_t cap);

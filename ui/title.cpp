@@ -172,7 +172,9 @@ int player_select() {
       put_picture(pic[i == selected ? blue_on : blue_off], 4, r, key_mode);
       use_small_font(pic[font_small]);
       if (slots[i].name[0]) {
-        put_text(22, r + 2, slots[i].name);
+        char name[sizeof slots[i].name];  // a long name stops short of its level
+        fit_text(slots[i].name, 122 - 4 - 22, name, sizeof name);
+        put_text(22, r + 2, name);
         draw_text(122, r + 2, back_buffer, "LEVEL %d", slots[i].highest_level);
       } else {
         put_text(22, r + 2, "EMPTY");

@@ -298,6 +298,32 @@ TEST_F(Screens, OptionsArrowsStayWithinOneAndTheHighestLevel) {
   EXPECT_EQ(fresh.frames[9], frames.frames[at_one]);
 }
 
+TEST_F(Screens, PlayerSelectKeepsALongNameClearOfItsLevel) {
+  // Slot 0 (row 105) holds a name of the full 24 characters; "LEVEL 50"
+  // starts at x 122. The name stops short of it, with a gap.
+  write_profile_file(dirs.data_dir, 0, make_profile("WWWWWWWWWWWWWWWWWWWWWWWW", 50));
+  write_profile_file(dirs.data_dir, 1, make_profile("Ann", 2));
+  frame_keeper frames;
+  frames.wanted.insert(3);
+  headless_script(6, plat_msg_quit);
+  frames.install();
+  EXPECT_EQ(player_select(), 0);
+  ASSERT_EQ(frames.frames.size(), 1u);
+  const std::vector<uint16_t>& f = frames.frames[3];
+  const uint16_t ink = 0xFFFF;  // the test pack's small font
+  for (int row : {105, 129}) {
+    const int y = row + 2 + 4;
+    auto inked = [&](int x0, int x1) {
+      int n = 0;
+      for (int x = x0; x < x1; ++x) n += f[static_cast<size_t>(y * 240 + x)] == ink;
+      return n;
+    };
+    EXPECT_GT(inked(22, 118), 0) << "row " << row << ": the name";
+    EXPECT_EQ(inked(118, 122), 0) << "row " << row << ": the name runs into its level";
+    EXPECT_GT(inked(122, 186), 0) << "row " << row << ": the level";
+  }
+}
+
 TEST_F(Screens, OptionsSwitchesReachTheAudioLayer) {
   audio_keeper audio;
   audio.install();
