@@ -155,7 +155,7 @@ void back_button() {
   canvas c(49, 20);
   cairo_t* cr = c.cr;
   rounded_rect(cr, 0.5, 1.5, 46, 18, 6);
-  vgrad(cr, 1, 19, hex(0xff8a8a), hex(0xc02838));
+  vgrad(cr, 1, 19, hex(0xc83040), hex(0x8a1424));
   cairo_fill(cr);
   set(cr, hex(0xffffff));
   cairo_move_to(cr, 4, 10.5);

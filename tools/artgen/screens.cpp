@@ -247,29 +247,39 @@ void title_background() {
   add(to_picture("Title_Background", c, false));
 }
 
-void title_layer3() {
-  canvas c(240, 130);
-  cairo_t* cr = c.cr;
-  // The name, each letter in one of the ball colours, bouncing a little.
+// The game's name as its logo, the same on every screen that shows it:
+// each letter in one of the ball colours, every other one dropped a little,
+// centred on cx with its top at `top`, `height` pixels tall (62 at full
+// size, about 205 wide).
+void logo(cairo_t* cr, double cx, double top, double height) {
   const char* word = "TALVEX";
-  use_face(cr, sans_bold, 46);
+  const double k = height / 62.0;
+  use_face(cr, sans_bold, 46 * k);
   double total = 0;
   for (int i = 0; word[i]; ++i) {
     const char t[2] = {word[i], 0};
     double xb, yb, w, h;
     text_ink(cr, t, xb, yb, w, h);
-    total += w + 3;
+    total += w + 3 * k;
   }
-  double x = (240 - total) / 2;
+  double x = cx - total / 2;
   for (int i = 0; word[i]; ++i) {
     const char t[2] = {word[i], 0};
+    use_face(cr, sans_bold, 46 * k);
     double xb, yb, w, h;
     text_ink(cr, t, xb, yb, w, h);
     const rgb col = ball_colours[i % 5];
-    const double dy = (i % 2) ? 6 : 0;
-    lettering(cr, t, sans_bold, x - 3, 34 + dy, w + 6, 56, shade(col, 1.45), shade(col, 0.8), ink, 3.5);
-    x += w + 3;
+    const double dy = (i % 2) ? 6 * k : 0;
+    lettering(cr, t, sans_bold, x - 3 * k, top + dy, w + 6 * k, 56 * k, shade(col, 1.45),
+              shade(col, 0.8), ink, 3.5 * k);
+    x += w + 3 * k;
   }
+}
+
+void title_layer3() {
+  canvas c(240, 130);
+  cairo_t* cr = c.cr;
+  logo(cr, 120, 34, 62);
   // A ball hangs on a rope from a pin beside the title.
   pin(cr, 214, 5);
   rope_line(cr, 214, 5, 214, 20);
@@ -355,11 +365,11 @@ void logo_screen() {
   rope_line(cr, 120, 40, 120, 112);
   ball(cr, 120, 124, 14, ball_colours[0]);
   cup(cr, 120, 208, 64, 46, 7, ball_colours[0]);
-  lettering(cr, "talvex", sans_bold, 20, 214, 200, 62, hex(0x8fd0ff), hex(0x1f5fc0), ink, 4, 5, 1.1);
+  logo(cr, 120, 214, 62);
   use_face(cr, sans_bold, 11);
-  centred_text(cr, "a puzzle of ropes and balls", 120, 284, hex(0x7a4a20), ink, 0);
-  use_face(cr, sans, 9);
-  centred_text(cr, "tap to continue", 120, 306, hex(0xa07040), ink, 0);
+  centred_text(cr, "a puzzle of ropes and balls", 120, 286, hex(0x6a3e18), ink, 0);
+  use_face(cr, sans_bold, 9);
+  centred_text(cr, "tap to continue", 120, 306, hex(0x6a4018), ink, 0);
   add(to_picture("Logo_Screen", c, false));
 }
 
@@ -387,7 +397,7 @@ void menu_background() {
     cairo_fill(cr);
   }
   // The name at the top, above the first plank (from y 42).
-  lettering(cr, "TALVEX", sans_bold, 50, 4, 140, 34, hex(0xfff0a0), hex(0xf09a20), ink, 3);
+  logo(cr, 120, 4, 36);
   add(to_picture("Menu_Background", c, false));
 }
 
@@ -527,10 +537,11 @@ void endgame() {
   set(cr, hex(0x6a4a90));
   cairo_rectangle(cr, 0, 251, 240, 2);
   cairo_fill(cr);
+  logo(cr, 120, 258, 32);
   use_face(cr, sans_bold, 11);
-  centred_text(cr, "Thank you for playing", 120, 280, hex(0xffe8a0), ink, 0);
+  centred_text(cr, "Thank you for playing", 120, 298, hex(0xffe8a0), ink, 0);
   use_face(cr, sans, 9);
-  centred_text(cr, "tap to return", 120, 302, hex(0xc0a8e0), ink, 0);
+  centred_text(cr, "tap to return", 120, 312, hex(0xc0a8e0), ink, 0);
   add(to_picture("Endgame", c, false));
 }
 
