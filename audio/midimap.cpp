@@ -9,7 +9,7 @@
 #include "audio/sample.h"
 #include "audio/shared.h"
 #include "pack/registry.h"
-#include "platform/log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "audio/song.h"
 #include "audio/voices.h"
 #include "pack/registry.h"
-#include "platform/log.h"
+#include "base/log.h"
 #include "platform/platform.h"
 
 int g_music_on = 1;

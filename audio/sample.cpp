@@ -8,7 +8,7 @@
 #include "audio/shared.h"
 #include "pack/chunk.h"
 #include "pack/registry.h"
-#include "platform/log.h"
+#include "base/log.h"
 
 zu_sample::zu_sample(zu_packres* res) : owner(res), head{}, frame_count(0), data(nullptr) {
   const uint8_t* bytes = getdata(res);

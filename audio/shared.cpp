@@ -1,7 +1,7 @@
 // audio/shared.cpp - the audio lock and the deferred diagnostics.
 #include "audio/shared.h"
 
-#include "platform/log.h"
+#include "base/log.h"
 
 namespace {
 std::mutex g_lock;

@@ -8,7 +8,7 @@
 #include "gfx/image.h"
 #include "gfx/quad.h"
 #include "pack/registry.h"
-#include "platform/log.h"
+#include "base/log.h"
 
 namespace {
 std::vector<uint16_t> frame(240 * 320);

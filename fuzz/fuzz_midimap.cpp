@@ -10,7 +10,7 @@
 #include "pack/registry.h"
 #include "pack/writer.h"
 #include "platform/headless.h"
-#include "platform/log.h"
+#include "base/log.h"
 
 namespace {
 

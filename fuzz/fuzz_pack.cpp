@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "pack/registry.h"
-#include "platform/log.h"
+#include "base/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

@@ -8,7 +8,7 @@
 
 #include "pack/chunk.h"
 #include "pack/registry.h"
-#include "platform/log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/log.h"
+#include "base/log.h"
 
 zu_packsystem* g_registry = nullptr;
 

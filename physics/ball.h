@@ -5,7 +5,7 @@
 // impulses in mass times pixels per step.
 #pragma once
 
-#include "physics/fixed.h"
+#include "base/fixed.h"
 
 struct node;
 struct rig;

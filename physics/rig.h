@@ -1,7 +1,7 @@
 // physics/rig.h - rotating bodies (slings, pots) and their outline contacts.
 #pragma once
 
-#include "physics/fixed.h"
+#include "base/fixed.h"
 
 struct rig;
 

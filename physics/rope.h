@@ -1,7 +1,7 @@
 // physics/rope.h - the rope step and the rope hit test for taps.
 #pragma once
 
-#include "physics/fixed.h"
+#include "base/fixed.h"
 
 struct rope;
 

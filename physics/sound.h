@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "physics/fixed.h"
+#include "base/fixed.h"
 
 struct zu_packres;
 

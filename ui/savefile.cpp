@@ -8,7 +8,7 @@
 #include <unistd.h>
 #endif
 
-#include "platform/log.h"
+#include "base/log.h"
 #include "shell/paths.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "pack/registry.h"
-#include "platform/log.h"
+#include "base/log.h"
 
 node* nodes[world_slots];
 int node_count;

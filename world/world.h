@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "pack/chunk.h"
-#include "physics/fixed.h"
+#include "base/fixed.h"
 #include "world/catalogue.h"
 
 constexpr int world_slots = 256;

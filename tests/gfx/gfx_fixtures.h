@@ -10,7 +10,7 @@
 #include "gfx/image.h"
 #include "pack/registry.h"
 #include "pack/writer.h"
-#include "platform/log.h"
+#include "base/log.h"
 
 // An IMAG decoded by the real load routine from bytes held in memory.
 class test_image {

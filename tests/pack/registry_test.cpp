@@ -8,7 +8,7 @@
 
 #include "pack/registry.h"
 #include "pack/writer.h"
-#include "platform/log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "physics/fixed.h"
+#include "base/fixed.h"
 #include "physics/sound.h"
 #include "world/catalogue.h"
 #include "world/world.h"

@@ -12,7 +12,7 @@
 
 #include "pack/registry.h"
 #include "platform/headless.h"
-#include "platform/log.h"
+#include "base/log.h"
 #include "tests/ui/ui_support.h"
 #include "tools/shot/shot.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "platform/log.h"
+#include "base/log.h"
 #include "tests/ui/ui_support.h"
 #include "ui/profile.h"
 #include "ui/savefile.h"

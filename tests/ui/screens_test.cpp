@@ -14,7 +14,7 @@
 #include "audio/synth.h"
 #include "pack/registry.h"
 #include "platform/headless.h"
-#include "platform/log.h"
+#include "base/log.h"
 #include "shell/frame.h"
 #include "tests/ui/ui_support.h"
 #include "ui/profile.h"

@@ -15,7 +15,7 @@
 #include "pack/writer.h"
 #include "platform/headless.h"
 #include "shell/frame.h"
-#include "shell/startup.h"
+#include "game/startup.h"
 #include "ui/screens.h"
 #include "world/catalogue.h"
 #include "world/world.h"

@@ -8,7 +8,7 @@
 
 #include "pack/chunk.h"
 #include "pack/writer.h"
-#include "physics/fixed.h"
+#include "base/fixed.h"
 #include "world/world.h"
 
 namespace level_test {

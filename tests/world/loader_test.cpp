@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pack/registry.h"
-#include "platform/log.h"
+#include "base/log.h"
 #include "tests/world/level_bytes.h"
 
 namespace {

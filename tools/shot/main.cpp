@@ -99,6 +99,6 @@ int main(int argc, char** argv) {
     status = 1;
   }
   std::printf("talvex-shot: %d frames, %zu shots, %.2f s of audio, game status %d\n", result.frames,
-              result.shots.size(), result.audio.size() / 22050.0, result.status);
+              result.shots.size(), static_cast<double>(result.audio.size()) / 22050.0, result.status);
   return result.status != 0 ? result.status : status;
 }

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/headless.h"
-#include "shell/startup.h"
+#include "game/startup.h"
 
 int shot_parse(const std::string& text, shot_script& out, std::string& error) {
   out = shot_script{};

@@ -3,7 +3,7 @@
 
 #include "physics/rope.h"
 #include "physics/step.h"
-#include "platform/log.h"
+#include "base/log.h"
 #include "world/catalogue.h"
 #include "world/world.h"
 

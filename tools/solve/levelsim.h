@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pack/writer.h"
-#include "physics/fixed.h"
+#include "base/fixed.h"
 
 // Builds the catalogue once (without resources) and silences the log.
 void ls_init();

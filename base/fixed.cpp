@@ -1,6 +1,6 @@
-// physics/fixed.cpp - the two operations of the fixed-point set that touch
+// base/fixed.cpp - the two operations of the fixed-point set that touch
 // floating point.
-#include "physics/fixed.h"
+#include "base/fixed.h"
 
 #include <cmath>
 

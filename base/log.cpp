@@ -1,5 +1,5 @@
-// platform/log.cpp - the diagnostic routine.
-#include "platform/log.h"
+// base/log.cpp - the diagnostic routine.
+#include "base/log.h"
 
 #include <atomic>
 #include <cstdio>

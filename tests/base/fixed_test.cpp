@@ -1,5 +1,5 @@
 // Fixed-point operations: rounding, wrap-around, lengths and rotation.
-#include "physics/fixed.h"
+#include "base/fixed.h"
 
 #include <gtest/gtest.h>
 

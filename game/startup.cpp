@@ -1,6 +1,6 @@
-// shell/startup.cpp - the main routine: every subsystem started in its fixed
+// game/startup.cpp - the main routine: every subsystem started in its fixed
 // order, the logo and the title screen (the whole game), then shut-down.
-#include "shell/startup.h"
+#include "game/startup.h"
 
 #include "audio/audio.h"
 #include "gfx/image.h"

@@ -1,6 +1,6 @@
-// shell/startup.h - start-up and shut-down of the whole game.
+// game/startup.h - start-up and shut-down of the whole game.
 //
-// The entry (shell/main.cpp for players, talvex-shot and the tests on the
+// The entry (game/main.cpp for players, talvex-shot and the tests on the
 // headless backend) opens the display, calls main_routine once, and closes
 // the display. main_routine starts every subsystem in its fixed order,
 // runs the logo and the title screen (the whole game), and tears everything

@@ -1,8 +1,8 @@
-// shell/main.cpp - the game's entry point on the SDL2 backend.
+// game/main.cpp - the game's entry point on the SDL2 backend.
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "shell/startup.h"
+#include "game/startup.h"
 
 int main(int, char**) {
   if (plat_open_display() != 0) return 1;

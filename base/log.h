@@ -1,6 +1,6 @@
-// platform/log.h - the one diagnostic routine of the game.
+// base/log.h - the one diagnostic routine of the game.
 //
-// Every Part of the game formats its diagnostics printf-style and passes them
+// Every subsystem of the game formats its diagnostics printf-style and passes them
 // here with a level. Errors (level 2) go to stderr, so a player sees why the
 // game did not start; warnings and information are discarded unless a sink
 // is installed (tests install one to check a message was given).

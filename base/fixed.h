@@ -1,4 +1,4 @@
-// physics/fixed.h - the 16.16 fixed-point numbers and vectors of the game.
+// base/fixed.h - the 16.16 fixed-point numbers and vectors of the game.
 //
 // All simulation state (positions, velocities, masses, radii, angles) is a
 // `fixed`: a signed 32-bit integer holding the value times 65536. Every
