@@ -179,10 +179,10 @@ int draw_image(const dax_texture* image, const image_rect* rect, int x, int y, u
           // the neighbouring channel.
           const uint32_t s = src[c];
           const uint32_t d = dst[c];
-          const uint32_t r = ((d >> 11) & 31) * s >> 5;
-          const uint32_t g = ((d >> 5) & 63) * s >> 5;
-          const uint32_t b = (d & 31) * s >> 5;
-          const uint16_t shaded = static_cast<uint16_t>(r * 2048 + g * 32 + b);
+          const uint32_t red = ((d >> 11) & 31) * s >> 5;
+          const uint32_t green = ((d >> 5) & 63) * s >> 5;
+          const uint32_t blue = (d & 31) * s >> 5;
+          const uint16_t shaded = static_cast<uint16_t>(red * 2048 + green * 32 + blue);
           dst[c] = s == colour_key ? static_cast<uint16_t>(d) : shaded;
         }
         const int last = last_visible(src, columns);
