@@ -10,6 +10,8 @@
 #include "physics/rope.h"
 #include "physics/step.h"
 #include "shell/frame.h"
+#include "ui/buttons.h"
+#include "ui/fade.h"
 #include "ui/screen_kit.h"
 #include "ui/screens.h"
 #include "world/draw.h"
@@ -28,7 +30,29 @@ void play(zu_packres* sound) {
   if (sound) zu_samp_play(sound);
 }
 
+// The pictures of the play loop and of the pause menu, in their lookup order.
+namespace play_pic {
+enum { text_go, text_success, text_failure, scissors, menu, count };
+}
+namespace pause_pic {
+enum { plank1, red_on, green_on, font_regular, count };
+}
+
+const screen_button play_list[] = {
+    {play_scissors, 196, 276, 240, 320, play_pic::scissors, 196, 276, false},
+    {play_menu, 0, 286, 36, 320, play_pic::menu, 0, 284, true},
+};
+// The lines are the words "Resume", "Restart" and "Quit" themselves.
+const screen_button pause_list[] = {
+    {pause_resume, 71, 113, 170, 130, -1, 95, 113, true},
+    {pause_restart, 71, 141, 170, 158, -1, 95, 141, false},
+    {pause_quit, 71, 169, 170, 186, -1, 105, 169, false},
+};
+
 }  // namespace
+
+const button_table play_buttons = {play_list, 2};
+const button_table pause_buttons = {pause_list, 3};
 
 int play_clock_advance(play_clock* clock, int dt) {
   clock->elapsed += dt;
@@ -46,11 +70,7 @@ int fade_out(int duration) {
   int elapsed = 0;
   while (elapsed < duration) {
     std::memcpy(back_buffer, save_buffer, sizeof back_buffer);
-    int level = 256 - (elapsed * 256) / duration;
-    if (level < 0) level = 0;
-    if (level > 256) level = 256;
-    darken(level);
-    zu_music_volume(level * 256);
+    fade_frame(fade_to_dark, elapsed, duration);
     present();
     elapsed += frame_ticks();
     if (dispatch_messages() < 0) return -1;
@@ -74,10 +94,7 @@ int ready_screen(int music_index) {
     if (shown <= 10000) {
       // The previous screen and its music fade out over one second.
       std::memcpy(back_buffer, save_buffer, sizeof back_buffer);
-      int level = 256 - (shown * 256) / 10000;
-      if (level < 0) level = 0;
-      darken(level);
-      zu_music_volume(level * 256);
+      fade_frame(fade_to_dark, shown, 10000);
     } else if (shown > 30000) {
       // The level fades in with its music during the fourth second.
       if (!song_started) {
@@ -87,10 +104,7 @@ int ready_screen(int music_index) {
         song_started = true;
       }
       draw_world(back_buffer, 0);
-      int level = ((shown - 30000) * 256) / 10000;
-      if (level > 256) level = 256;
-      darken(level);
-      zu_music_volume(level * 256);
+      fade_frame(fade_from_dark, shown - 30000, 10000);
     }
     if (shown > 10000) {
       if (!sound_played) {
@@ -108,7 +122,7 @@ int ready_screen(int music_index) {
 }
 
 int pause_menu() {
-  enum { plank1, red_on, green_on, font_regular, count };
+  using namespace pause_pic;
   static const char* const names[count] = {"Plank1", "Button_Red_On", "Button_Green_On",
                                            "Font_Regular"};
   zu_packres* pic[count];
@@ -121,24 +135,20 @@ int pause_menu() {
     frame_ticks();  // keeps the clock current: the game won't catch up this time
     put_picture(pic[plank1], 0, 96, copy_mode);
     use_large_font(pic[font_regular]);
-    put_text(95, 113, "Resume");
-    put_text(95, 141, "Restart");
-    put_text(105, 169, "Quit");
+    static const char* const lines[] = {"Resume", "Restart", "Quit"};
+    for (int i = 0; i < pause_buttons.count; ++i) {
+      const screen_button& b = pause_buttons.buttons[i];
+      put_text(b.draw_x, b.draw_y, lines[i]);
+    }
     present();
     const bool leave = pump_messages() < 0;
     int code, x, y;
     while (pop_event(&code, &x, &y)) {
-      if (code != stylus_down || x <= 70 || x >= 170) continue;
-      int choice = -1;
-      if (y > 112 && y < 130)
-        choice = 0;
-      else if (y > 140 && y < 158)
-        choice = 1;
-      else if (y > 168 && y < 186)
-        choice = 2;
-      if (choice >= 0) {
+      if (code != stylus_down) continue;
+      const screen_button* b = button_at(pause_buttons, x, y);
+      if (b) {
         play_sound("snd_OK");
-        return choice;
+        return b->action;
       }
     }
     if (leave) return -10;
@@ -171,7 +181,7 @@ int endgame_screen() {
 }
 
 int play_level(int level) {
-  enum { text_go, text_success, text_failure, scissors, menu, count };
+  using namespace play_pic;
   static const char* const names[count] = {"Text_Go", "Text_Success", "Text_Failure",
                                            "Button_Scissors", "Button_Menu"};
   zu_packres* pic[count];
@@ -216,13 +226,13 @@ int play_level(int level) {
     }
     if (selected >= 0) {
       if (ropes[selected]) {
-        put_picture(pic[scissors], 196, 276, key_mode);
+        draw_button(play_buttons.buttons[play_scissors], pic);
         draw_rope_highlight(ropes[selected], back_buffer, selection_image);
       } else {
         selected = -1;  // the rope went with a deleted node
       }
     }
-    put_picture(pic[menu], 0, 284, key_mode);
+    draw_button(play_buttons.buttons[play_menu], pic);
     present();
     const bool quit = pump_messages() < 0;
 
@@ -236,13 +246,15 @@ int play_level(int level) {
         }
         continue;
       }
-      if (x > 195 && y > 275 && selected >= 0) {
+      const screen_button* b = button_at(play_buttons, x, y);
+      if (b && b->action == play_scissors && selected < 0) b = nullptr;  // no scissors shown
+      if (b && b->action == play_scissors) {
         if (ropes[selected]) {
           play(snd_cut);
           delete_rope_slot(selected);
           selected = -1;
         }
-      } else if (x < 36 && y > 285) {
+      } else if (b && b->action == play_menu) {
         const int choice = pause_menu();
         if (choice == 1) return 0;
         if (choice == 2) {

@@ -4,6 +4,7 @@
 #include "gfx/image.h"
 #include "gfx/text.h"
 #include "shell/frame.h"
+#include "ui/buttons.h"
 #include "ui/profile.h"
 #include "ui/screen_kit.h"
 #include "ui/screens.h"
@@ -27,13 +28,23 @@ const char keys[2][50] = {
      ' ', ' ', ' ', ' ', ' ', ' ', key_shift, key_shift, key_backspace, key_backspace},
 };
 
+enum {
+  menu_background, plank2, layer2, upper, lower, red_on, green_on, font_regular, font_small,
+  count
+};
+
+// The keyboard's picture (upper or lower case) is drawn whole, not as a
+// button.
+const screen_button list[] = {
+    {entry_keyboard, 0, 117, 240, 237, -1, 0, 112, false},
+    {entry_done, 191, 256, 240, 273, green_on, 222, 255, false},
+};
+
 }  // namespace
 
+const button_table name_entry_buttons = {list, 2};
+
 int name_entry(profile* p) {
-  enum {
-    menu_background, plank2, layer2, upper, lower, red_on, green_on, font_regular, font_small,
-    count
-  };
   static const char* const names[count] = {
       "Menu_Background", "Plank2",        "Title_Layer2",    "Keyboard_Uppercase",
       "Keyboard_Lowercase", "Button_Red_On", "Button_Green_On", "Font_Regular",
@@ -53,10 +64,12 @@ int name_entry(profile* p) {
     put_picture(pic[plank2], 0, 42, copy_mode);
     put_picture(pic[plank2], 0, 80, copy_mode);
     put_picture(pic[plank2], 0, 248, copy_mode);
-    put_picture(pic[green_on], 222, 255, key_mode);
+    const screen_button* b = name_entry_buttons.buttons;
+    draw_button(b[entry_done], pic);
     use_small_font(pic[font_small]);
     put_text(190, 258, "DONE");
-    put_picture(pic[shift ? upper : lower], 0, 112, copy_mode);
+    put_picture(pic[shift ? upper : lower], b[entry_keyboard].draw_x, b[entry_keyboard].draw_y,
+                copy_mode);
     put_picture(pic[layer2], 0, 262, key_mode);
     use_large_font(pic[font_regular]);
     put_text(4, 49, "Enter Your Name");
@@ -67,9 +80,10 @@ int name_entry(profile* p) {
     int code, x, y;
     while (pop_event(&code, &x, &y)) {
       if (code != stylus_down) continue;
-      if (y > 116 && y < 237) {
+      const screen_button* hit = button_at(name_entry_buttons, x, y);
+      if (hit && hit->action == entry_keyboard) {
         play_sound("snd_OK");
-        const int row = (y - 117) / 24;
+        const int row = (y - hit->top) / 24;
         int column = x / 24;
         if (column < 0) column = 0;
         if (column > 9) column = 9;
@@ -84,7 +98,7 @@ int name_entry(profile* p) {
           p->name[length + 1] = 0;
         }
       }
-      if (y > 255 && y < 273 && x > 190 && p->name[0]) {
+      if (hit && hit->action == entry_done && p->name[0]) {
         play_sound("snd_OK");
         return 1;
       }

@@ -4,6 +4,8 @@
 #include "gfx/image.h"
 #include "gfx/text.h"
 #include "shell/frame.h"
+#include "ui/buttons.h"
+#include "ui/fade.h"
 #include "ui/profile.h"
 #include "ui/screen_kit.h"
 #include "ui/screens.h"
@@ -13,13 +15,26 @@ namespace {
 constexpr int last_level = 50;
 constexpr int fade_in_ticks = 5000;
 
+enum {
+  menu_background, plank1, plank2, layer2, blue_off, blue_on, red_on, green_on, left, right,
+  font_regular, font_small, count
+};
+
+// The switches show blue_on or blue_off by their state.
+const screen_button list[] = {
+    {options_music, 0, 153, 100, 170, blue_on, 4, 153, false},
+    {options_effects, 0, 177, 100, 194, blue_on, 4, 177, false},
+    {options_level_down, 56, 118, 73, 135, left, 58, 120, false},
+    {options_level_up, 168, 118, 185, 135, right, 170, 120, false},
+    {options_back, 0, 214, 100, 231, red_on, 4, 215, true},
+    {options_begin, 191, 214, 240, 231, green_on, 222, 215, false},
+};
+
 }  // namespace
 
+const button_table options_buttons = {list, 6};
+
 int options_screen(profile* p, int slot) {
-  enum {
-    menu_background, plank1, plank2, layer2, blue_off, blue_on, red_on, green_on, left, right,
-    font_regular, font_small, count
-  };
   static const char* const names[count] = {
       "Menu_Background", "Plank1",        "Plank2",          "Title_Layer2",
       "Button_Blue_Off", "Button_Blue_On", "Button_Red_On",  "Button_Green_On",
@@ -41,25 +56,23 @@ int options_screen(profile* p, int slot) {
     put_picture(pic[layer2], 0, 262, key_mode);
     use_large_font(pic[font_regular]);
     put_text(4, 69, "Game Options");
-    put_picture(pic[left], 58, 120, key_mode);
-    put_picture(pic[right], 170, 120, key_mode);
+    const screen_button* b = options_buttons.buttons;
+    draw_button(b[options_level_down], pic);
+    draw_button(b[options_level_up], pic);
     draw_text(82, 120, back_buffer, "LEVEL: %d", level);
     use_small_font(pic[font_small]);
     const bool music_off = game_settings.music_off != 0;
     const bool effects_off = game_settings.effects_off != 0;
     put_text(22, 155, music_off ? "MUSIC: OFF" : "MUSIC: ON");
-    put_picture(pic[music_off ? blue_off : blue_on], 4, 153, key_mode);
+    draw_button_as(b[options_music], pic[music_off ? blue_off : blue_on]);
     put_text(22, 179, effects_off ? "SFX: OFF" : "SFX: ON");
-    put_picture(pic[effects_off ? blue_off : blue_on], 4, 177, key_mode);
-    put_picture(pic[red_on], 4, 215, key_mode);
+    draw_button_as(b[options_effects], pic[effects_off ? blue_off : blue_on]);
+    draw_button(b[options_back], pic);
     put_text(20, 217, "BACK");
-    put_picture(pic[green_on], 222, 215, key_mode);
+    draw_button(b[options_begin], pic);
     put_text(190, 217, "BEGIN");
     if (fade != 0) {
-      int shade = (fade * 256) / fade_in_ticks;
-      if (shade > 256) shade = 256;
-      darken(shade);
-      zu_music_volume(shade * 256);
+      fade_frame(fade_from_dark, fade, fade_in_ticks);
       fade += dt;
       if (fade > fade_in_ticks) fade = 0;
     }
@@ -69,24 +82,26 @@ int options_screen(profile* p, int slot) {
     int code, x, y;
     while (pop_event(&code, &x, &y)) {
       if (code != stylus_down) continue;
-      if (y > 152 && y < 170 && x < 100) {
+      const screen_button* hit = button_at(options_buttons, x, y);
+      const int action = hit ? hit->action : -1;
+      if (action == options_music) {
         play_sound("snd_OK");
         game_settings.music_off = 1 - game_settings.music_off;
         zu_music_enable(game_settings.music_off == 0 ? 1 : 0);
-      } else if (y > 176 && y < 194 && x < 100) {
+      } else if (action == options_effects) {
         play_sound("snd_OK");
         game_settings.effects_off = 1 - game_settings.effects_off;
         zu_sfx_enable(game_settings.effects_off == 0 ? 1 : 0);
-      } else if (x > 55 && x < 73 && y > 117 && y < 135) {
+      } else if (action == options_level_down) {
         play_sound("snd_OK");
         if (level > 1) --level;
-      } else if (x > 167 && x < 185 && y > 117 && y < 135) {
+      } else if (action == options_level_up) {
         play_sound("snd_OK");
         if (level < p->highest_level) ++level;
-      } else if (y > 213 && y < 231 && x < 100) {
+      } else if (action == options_back) {
         play_sound("snd_Cancel");
         return 0;
-      } else if (y > 213 && y < 231 && x > 190 && level < last_level + 1) {
+      } else if (action == options_begin && level < last_level + 1) {
         int result;
         do {
           result = play_level(level);

@@ -7,9 +7,49 @@
 #include "gfx/image.h"
 #include "gfx/text.h"
 #include "shell/frame.h"
+#include "ui/buttons.h"
 #include "ui/profile.h"
 #include "ui/screen_kit.h"
 #include "ui/screens.h"
+
+namespace {
+
+namespace dialog_pic {
+enum { plank1, plank2, layer2, red_on, green_on, font_regular, font_small, count };
+}
+namespace select_pic {
+enum {
+  menu_background, plank1, plank2, layer2, blue_off, blue_on, red_on, green_on, back,
+  font_regular, font_small, count
+};
+}
+
+// Either label may be missing; its button still answers.
+const screen_button dialog_list[] = {
+    {dialog_no, 0, 212, 80, 229, dialog_pic::red_on, 4, 214, true},
+    {dialog_yes, 161, 212, 240, 229, dialog_pic::green_on, 224, 214, false},
+};
+// Drawn by the picture itself.
+const screen_button instructions_list[] = {
+    {instructions_done, 181, 281, 240, 305, -1, 181, 281, true},
+};
+// The slots show blue_on when selected, blue_off otherwise; their text
+// starts 2 pixels below their picture.
+const screen_button select_list[] = {
+    {select_slot0, 0, 103, 240, 120, select_pic::blue_off, 4, 105, false},
+    {select_slot1, 0, 127, 240, 144, select_pic::blue_off, 4, 129, false},
+    {select_slot2, 0, 151, 240, 168, select_pic::blue_off, 4, 153, false},
+    {select_slot3, 0, 175, 240, 192, select_pic::blue_off, 4, 177, false},
+    {select_delete, 0, 213, 100, 230, select_pic::red_on, 4, 215, false},
+    {select_choose, 141, 213, 240, 230, select_pic::green_on, 222, 215, false},
+    {select_back, 0, 297, 49, 320, select_pic::back, 0, 300, true},
+};
+
+}  // namespace
+
+const button_table dialog_buttons = {dialog_list, 2};
+const button_table instructions_buttons = {instructions_list, 1};
+const button_table player_select_buttons = {select_list, 7};
 
 int endgame_shown = 0;
 
@@ -75,7 +115,7 @@ int title_screen() {
 }
 
 int confirm_dialog(const char* lines, const char* yes_label, const char* no_label) {
-  enum { plank1, plank2, layer2, red_on, green_on, font_regular, font_small, count };
+  using namespace dialog_pic;
   static const char* const names[count] = {"Plank1",          "Plank2",       "Title_Layer2",
                                            "Button_Red_On",   "Button_Green_On",
                                            "Font_Regular",    "Font_Small"};
@@ -97,27 +137,24 @@ int confirm_dialog(const char* lines, const char* yes_label, const char* no_labe
     use_large_font(pic[font_regular]);
     for (int k = 0; k < n; ++k) put_text(120 - width_of(line[k]) / 2, 150 - 9 * n + 18 * k, line[k]);
     use_small_font(pic[font_small]);
+    const screen_button* b = dialog_buttons.buttons;
     if (no_label) {
-      put_picture(pic[red_on], 4, 214, key_mode);
+      draw_button(b[dialog_no], pic);
       put_text(20, 216, no_label);
     }
     if (yes_label) {
-      put_picture(pic[green_on], 224, 214, key_mode);
+      draw_button(b[dialog_yes], pic);
       put_text(220 - width_of(yes_label), 216, yes_label);
     }
     present();
     const bool leave = pump_messages() < 0;
     int code, x, y;
     while (pop_event(&code, &x, &y)) {
-      if (code != stylus_down || y < 212 || y > 228) continue;
-      if (x < 80) {
-        play_sound("snd_Cancel");
-        return 0;
-      }
-      if (x > 160) {
-        play_sound("snd_OK");
-        return 1;
-      }
+      if (code != stylus_down) continue;
+      const screen_button* hit = button_at(dialog_buttons, x, y);
+      if (!hit) continue;
+      play_sound(hit->action == dialog_yes ? "snd_OK" : "snd_Cancel");
+      return hit->action == dialog_yes ? 1 : 0;
     }
     if (leave) return -1;
   }
@@ -136,17 +173,14 @@ int instructions_screen() {
     const bool leave = pump_messages() < 0;
     int code, x, y;
     while (pop_event(&code, &x, &y)) {
-      if (code == stylus_down && x > 180 && y > 280 && y <= 304) return 1;
+      if (code == stylus_down && button_at(instructions_buttons, x, y)) return 1;
     }
     if (leave) return -10;
   }
 }
 
 int player_select() {
-  enum {
-    menu_background, plank1, plank2, layer2, blue_off, blue_on, red_on, green_on, back,
-    font_regular, font_small, count
-  };
+  using namespace select_pic;
   static const char* const names[count] = {
       "Menu_Background", "Plank1",         "Plank2",          "Title_Layer2",
       "Button_Blue_Off", "Button_Blue_On", "Button_Red_On",   "Button_Green_On",
@@ -167,9 +201,11 @@ int player_select() {
     put_picture(pic[plank1], 0, 96, copy_mode);
     put_picture(pic[plank2], 0, 207, copy_mode);
     put_picture(pic[layer2], 0, 262, key_mode);
+    const screen_button* b = player_select_buttons.buttons;
     for (int i = 0; i < profile_slots; ++i) {
-      const int r = 105 + 24 * i;
-      put_picture(pic[i == selected ? blue_on : blue_off], 4, r, key_mode);
+      const screen_button& slot = b[select_slot0 + i];
+      const int r = slot.draw_y;
+      draw_button_as(slot, pic[i == selected ? blue_on : blue_off]);
       use_small_font(pic[font_small]);
       if (slots[i].name[0]) {
         char name[sizeof slots[i].name];  // a long name stops short of its level
@@ -180,8 +216,8 @@ int player_select() {
         put_text(22, r + 2, "EMPTY");
       }
     }
-    put_picture(pic[red_on], 4, 215, key_mode);
-    put_picture(pic[green_on], 222, 215, key_mode);
+    draw_button(b[select_delete], pic);
+    draw_button(b[select_choose], pic);
     use_large_font(pic[font_regular]);
     put_text(4, 69, "Player Select");
     use_small_font(pic[font_small]);
@@ -190,7 +226,7 @@ int player_select() {
       put_text(164, 217, "NEW PLAYER");
     else
       put_text(148, 217, "SELECT PLAYER");
-    put_picture(pic[back], 0, 300, key_mode);
+    draw_button(b[select_back], pic);
     present();
     const bool leave = pump_messages() < 0;
 
@@ -198,19 +234,12 @@ int player_select() {
     while (pop_event(&code, &x, &y)) {
       if (code != stylus_down) continue;
       profile& chosen = slots[selected];
-      if (y > 102 && y < 120) {
-        selected = 0;
+      const screen_button* hit = button_at(player_select_buttons, x, y);
+      const int action = hit ? hit->action : -1;
+      if (action >= select_slot0 && action <= select_slot3) {
+        selected = action - select_slot0;
         play_sound("snd_OK");
-      } else if (y > 126 && y < 144) {
-        selected = 1;
-        play_sound("snd_OK");
-      } else if (y > 150 && y < 168) {
-        selected = 2;
-        play_sound("snd_OK");
-      } else if (y > 174 && y < 192) {
-        selected = 3;
-        play_sound("snd_OK");
-      } else if (y > 212 && y < 230 && x < 100 && chosen.name[0]) {
+      } else if (action == select_delete && chosen.name[0]) {
         play_sound("snd_OK");
         // "Are You Sure You" / "Want To Delete" / "<name>?" and the empty end.
         char lines[16 + 1 + 14 + 1 + 32 + 2 + 1];
@@ -222,7 +251,7 @@ int player_select() {
           chosen.name[0] = 0;
           profile_save(&chosen, selected);
         }
-      } else if (y > 212 && y < 230 && x > 140) {
+      } else if (action == select_choose) {
         play_sound("snd_OK");
         if (chosen.name[0] == 0) {
           if (name_entry(&chosen) == 0) return 0;
@@ -232,7 +261,7 @@ int player_select() {
         if (chosen.name[0]) {
           if (options_screen(&chosen, selected) < 0) return -1;
         }
-      } else if (y > 296 && x < 49) {
+      } else if (action == select_back) {
         play_sound("snd_Cancel");
         static const char really_quit[] = "Really Quit?\0";
         if (confirm_dialog(really_quit, "YES", "NO") != 0) return -1;

@@ -17,6 +17,8 @@
 #include "base/log.h"
 #include "shell/frame.h"
 #include "tests/ui/ui_support.h"
+#include "ui/buttons.h"
+#include "ui/fade.h"
 #include "ui/profile.h"
 #include "ui/screens.h"
 #include "world/world.h"
@@ -72,6 +74,13 @@ void restart_tape() {
 void tap(int frame, int x, int y) {
   headless_script(frame, plat_msg_stylus_down, x, y);
   headless_script(frame + 1, plat_msg_stylus_up, x, y);
+}
+
+// Taps the middle of a screen's button.
+void press(int frame, button_table table, int action) {
+  int x, y;
+  button_centre(table.buttons[action], &x, &y);
+  tap(frame, x, y);
 }
 
 class Screens : public ::testing::Test {
@@ -135,15 +144,15 @@ TEST_F(Screens, EndOfGameMusicPlaysAtFullVolume) {
 
 TEST_F(Screens, QuitInsideANestedScreenEndsTheCallers) {
   // Name entry reached from the player select: its quit ends the player select with 0.
-  tap(2, 200, 220);  // NEW PLAYER on the empty slot 0
+  press(2, player_select_buttons, select_choose);  // NEW PLAYER on the empty slot 0
   headless_script(8, plat_msg_quit);
   EXPECT_EQ(player_select(), 0);
   // The options screen reached through SELECT PLAYER: its quit gives -1.
   write_profile_file(dirs.data_dir, 1, make_profile("Bo", 4));
   restart_tape();
   headless_set_user_dir(dirs.data_dir);
-  tap(2, 10, 130);   // slot 1
-  tap(4, 200, 220);  // SELECT PLAYER
+  press(2, player_select_buttons, select_slot1);
+  press(4, player_select_buttons, select_choose);  // SELECT PLAYER
   headless_script(10, plat_msg_quit);
   EXPECT_EQ(player_select(), -1);
 }
@@ -189,7 +198,7 @@ TEST_F(Screens, NameEntryKeyboardShiftBackspaceAndDone) {
   profile p = make_profile("", 7);
   const int key_a_x = 12, key_a_y = 117 + 2 * 24 + 12;
   int f = 2;
-  tap(f, 200, 262), f += 2;  // DONE with an empty name: nothing
+  press(f, name_entry_buttons, entry_done), f += 2;  // with an empty name: nothing
   tap(f, 200, 220), f += 2;  // backspace on an empty name: nothing
   tap(f, 12, 116), f += 2;   // just above the keyboard
   tap(f, 12, 237), f += 2;   // just below it
@@ -199,7 +208,7 @@ TEST_F(Screens, NameEntryKeyboardShiftBackspaceAndDone) {
   tap(f, 12, 117 + 24 + 12), f += 2;  // Q
   tap(f, 150, 220), f += 2;  // shift off
   tap(f, 12, 117), f += 2;   // "1", but the name is full again
-  tap(f, 200, 262), f += 2;  // DONE
+  press(f, name_entry_buttons, entry_done), f += 2;
   headless_script(f + 10, plat_msg_quit);
   EXPECT_EQ(name_entry(&p), 1);
   EXPECT_STREQ(p.name, "aaaaaaaaaaaaaaaaaaaaaaaQ");
@@ -222,7 +231,7 @@ TEST_F(Screens, NameEntryEdgeKeysAndASpacesOnlyName) {
     int f = 2;
     if (c.shifted) tap(f, 150, 220), f += 2;
     tap(f, c.x, c.y), f += 2;
-    tap(f, 200, 262), f += 2;
+    press(f, name_entry_buttons, entry_done), f += 2;
     headless_script(f + 10, plat_msg_quit);
     EXPECT_EQ(name_entry(&p), 1) << c.x << "," << c.y;
     EXPECT_STREQ(p.name, c.typed) << c.x << "," << c.y;
@@ -234,10 +243,10 @@ TEST_F(Screens, KeysSoundButAnEmptyDoneAndTheInstructionsAreSilent) {
   audio.install();
   zu_music_enable(0);  // only the effects are heard
   profile p = make_profile("", 1);
-  tap(2, 200, 262);    // DONE with an empty name: silent
+  press(2, name_entry_buttons, entry_done);  // with an empty name: silent
   tap(30, 200, 220);   // backspace on the empty name: still a key press
   tap(60, 12, 177);    // a
-  tap(90, 200, 262);   // DONE
+  press(90, name_entry_buttons, entry_done);
   headless_script(200, plat_msg_quit);
   EXPECT_EQ(name_entry(&p), 1);
   for (int i = 0; i < 20; ++i) present();  // the blocks that carry DONE's sound
@@ -247,7 +256,7 @@ TEST_F(Screens, KeysSoundButAnEmptyDoneAndTheInstructionsAreSilent) {
   EXPECT_TRUE(audio.sound_between(89, 100));
   // The instructions' button answers without a sound.
   audio.blocks.clear();
-  tap(headless_frame_count() + 5, 200, 290);
+  press(headless_frame_count() + 5, instructions_buttons, instructions_done);
   const int from = headless_frame_count();
   EXPECT_EQ(instructions_screen(), 1);
   for (int i = 0; i < 20; ++i) present();
@@ -258,22 +267,21 @@ TEST_F(Screens, KeysSoundButAnEmptyDoneAndTheInstructionsAreSilent) {
 
 TEST_F(Screens, OptionsArrowsStayWithinOneAndTheHighestLevel) {
   frame_keeper frames;
-  const int left_x = 64, right_x = 176, arrow_y = 126;
   int f = 2;
   frames.wanted.insert(1);  // L = 3 at entry (the taps of frame 2 show from frame 2 on)
-  for (int i = 0; i < 5; ++i) tap(f, left_x, arrow_y), f += 2;
+  for (int i = 0; i < 5; ++i) press(f, options_buttons, options_level_down), f += 2;
   frames.wanted.insert(f + 1);  // L = 1
   const int at_one = f + 1;
   f += 2;
-  tap(f, right_x, arrow_y), f += 2;
+  press(f, options_buttons, options_level_up), f += 2;
   frames.wanted.insert(f + 1);  // L = 2
   const int at_two = f + 1;
   f += 2;
-  for (int i = 0; i < 5; ++i) tap(f, right_x, arrow_y), f += 2;
+  for (int i = 0; i < 5; ++i) press(f, options_buttons, options_level_up), f += 2;
   frames.wanted.insert(f + 1);  // L = 3 again
   const int at_three = f + 1;
   f += 2;
-  tap(f, 40, 222);  // BACK
+  press(f, options_buttons, options_back);
   headless_script(f + 10, plat_msg_quit);
   frames.install();
   profile p = make_profile("Ann", 3);
@@ -288,9 +296,9 @@ TEST_F(Screens, OptionsArrowsStayWithinOneAndTheHighestLevel) {
   restart_tape();
   frame_keeper fresh;
   fresh.wanted = {2, 9};
-  tap(3, left_x, arrow_y);
-  tap(5, right_x, arrow_y);
-  tap(12, 40, 222);
+  press(3, options_buttons, options_level_down);
+  press(5, options_buttons, options_level_up);
+  press(12, options_buttons, options_back);
   fresh.install();
   profile q = make_profile("Ann", 1);
   EXPECT_EQ(options_screen(&q, 0), 0);
@@ -324,6 +332,103 @@ TEST_F(Screens, PlayerSelectKeepsALongNameClearOfItsLevel) {
   }
 }
 
+struct table_case {
+  const char* screen;
+  button_table table;
+  int cancel;  // the action of its Back/Cancel button, -1 for none
+};
+
+const table_case every_table[] = {
+    {"player_select", player_select_buttons, select_back},
+    {"confirm_dialog", dialog_buttons, dialog_no},
+    {"instructions_screen", instructions_buttons, instructions_done},
+    {"name_entry", name_entry_buttons, -1},
+    {"options_screen", options_buttons, options_back},
+    {"pause_menu", pause_buttons, pause_resume},
+    {"play_level", play_buttons, play_menu},
+};
+
+TEST(ButtonTables, EachButtonOwnsItsRectangleAndSitsAtItsActionsIndex) {
+  for (const table_case& c : every_table) {
+    SCOPED_TRACE(c.screen);
+    ASSERT_GT(c.table.count, 0);
+    for (int i = 0; i < c.table.count; ++i) {
+      const screen_button& b = c.table.buttons[i];
+      SCOPED_TRACE(i);
+      EXPECT_EQ(b.action, i);  // the screens index their tables by action
+      EXPECT_GE(b.left, 0);
+      EXPECT_GE(b.top, 0);
+      EXPECT_LT(b.left, b.right);
+      EXPECT_LT(b.top, b.bottom);
+      EXPECT_LE(b.right, frame_width);
+      EXPECT_LE(b.bottom, frame_height);
+      // Its four inside corners hit it and no other button (no overlaps);
+      // the pixels just past its right and bottom edges do not.
+      for (int x : {b.left, b.right - 1})
+        for (int y : {b.top, b.bottom - 1}) EXPECT_EQ(button_at(c.table, x, y), &b) << x << "," << y;
+      int cx, cy;
+      button_centre(b, &cx, &cy);
+      EXPECT_EQ(button_at(c.table, cx, cy), &b);
+      const screen_button* right = button_at(c.table, b.right, b.top);
+      const screen_button* below = button_at(c.table, b.left, b.bottom);
+      EXPECT_NE(right, &b);
+      EXPECT_NE(below, &b);
+    }
+    const screen_button* cancel = cancel_button(c.table);
+    if (c.cancel < 0)
+      EXPECT_EQ(cancel, nullptr);
+    else
+      EXPECT_EQ(cancel, &c.table.buttons[c.cancel]);
+  }
+}
+
+struct drawn_case {
+  int action;
+  const char* picture;
+};
+
+TEST_F(Screens, ButtonsAreDrawnWhereTheirTablesPutThem) {
+  // Player select at entry (slot 0 selected) and the options screen with
+  // music and effects on: each button's picture shows at its table place.
+  const drawn_case select[] = {
+      {select_slot0, "Button_Blue_On"}, {select_slot1, "Button_Blue_Off"},
+      {select_slot3, "Button_Blue_Off"}, {select_delete, "Button_Red_On"},
+      {select_choose, "Button_Green_On"}, {select_back, "Button_Back"},
+  };
+  const drawn_case options[] = {
+      {options_music, "Button_Blue_On"},  {options_effects, "Button_Blue_On"},
+      {options_level_down, "Button_Left"}, {options_level_up, "Button_Right"},
+      {options_back, "Button_Red_On"},    {options_begin, "Button_Green_On"},
+  };
+  frame_keeper frames;
+  frames.wanted.insert(3);
+  frames.install();
+  headless_script(6, plat_msg_quit);
+  EXPECT_EQ(player_select(), 0);
+  ASSERT_EQ(frames.frames.count(3), 1u);
+  for (const drawn_case& d : select) {
+    const screen_button& b = player_select_buttons.buttons[d.action];
+    EXPECT_EQ(frames.frames[3].at(static_cast<size_t>((b.draw_y + 1) * frame_width + b.draw_x + 1)),
+              placeholder_colour(d.picture))
+        << "player select " << d.action;
+  }
+  restart_tape();
+  frames.frames.clear();
+  frames.install();
+  headless_script(6, plat_msg_quit);
+  game_settings.music_off = 0;
+  game_settings.effects_off = 0;
+  profile p = make_profile("Ann", 1);
+  EXPECT_EQ(options_screen(&p, 0), -10);
+  ASSERT_EQ(frames.frames.count(3), 1u);
+  for (const drawn_case& d : options) {
+    const screen_button& b = options_buttons.buttons[d.action];
+    EXPECT_EQ(frames.frames[3].at(static_cast<size_t>((b.draw_y + 1) * frame_width + b.draw_x + 1)),
+              placeholder_colour(d.picture))
+        << "options " << d.action;
+  }
+}
+
 TEST_F(Screens, OptionsSwitchesReachTheAudioLayer) {
   audio_keeper audio;
   audio.install();
@@ -331,10 +436,10 @@ TEST_F(Screens, OptionsSwitchesReachTheAudioLayer) {
   zu_midi_play(getres(type_midi, "Music_Title"));
   // Music plays from the start; at 60 music off, at 62 effects off (its own
   // snd_OK is cut with it); at 160 music on again; BACK at 260.
-  tap(60, 50, 160);
-  tap(62, 50, 185);
-  tap(160, 50, 160);
-  tap(260, 40, 222);
+  press(60, options_buttons, options_music);
+  press(62, options_buttons, options_effects);
+  press(160, options_buttons, options_music);
+  press(260, options_buttons, options_back);
   headless_script(280, plat_msg_quit);
   profile p = make_profile("Ann", 1);
   EXPECT_EQ(options_screen(&p, 0), 0);
@@ -351,7 +456,7 @@ TEST_F(Screens, PauseMenuResumeRestartAndQuit) {
   const int r = ready_frames + 15;
   {  // Resume (after two taps that miss), then the level is won as usual.
     restart_tape();
-    tap(r, 10, 300);       // the menu button
+    press(r, play_buttons, play_menu);
     tap(r + 4, 100, 130);  // just below Resume: nothing
     tap(r + 6, 70, 120);   // just left of it: nothing
     tap(r + 8, 100, 129);  // Resume
@@ -363,16 +468,16 @@ TEST_F(Screens, PauseMenuResumeRestartAndQuit) {
   }
   {  // Restart returns at once.
     restart_tape();
-    tap(r, 10, 300);
-    tap(r + 4, 100, 150);
+    press(r, play_buttons, play_menu);
+    press(r + 4, pause_buttons, pause_restart);
     headless_script(r + 40, plat_msg_quit);
     EXPECT_EQ(play_level(1), 0);
     EXPECT_LT(headless_frame_count(), r + 10);
   }
   {  // Quit fades out over 5000 ticks and gives -1.
     restart_tape();
-    tap(r, 10, 300);
-    tap(r + 4, 100, 178);
+    press(r, play_buttons, play_menu);
+    press(r + 4, pause_buttons, pause_quit);
     headless_script(r + 100, plat_msg_quit);
     EXPECT_EQ(play_level(1), -1);
     const int frames = headless_frame_count();
@@ -478,6 +583,21 @@ TEST_F(Screens, FadeOutShowsFiveLevelsAndEmptiesTheQueue) {
   EXPECT_EQ(fade_out(0), 0);
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(pop_event(&code, &x, &y), 0);
+}
+
+TEST(Fade, ShadeFallsOrRisesWithTimeAndStaysInRange) {
+  struct shade_case {
+    fade_way way;
+    int elapsed, duration, shade;
+  } const cases[] = {
+      {fade_to_dark, 0, 5000, 256},    {fade_to_dark, 1000, 5000, 205}, {fade_to_dark, 4999, 5000, 1},
+      {fade_to_dark, 5000, 5000, 0},   {fade_to_dark, 9000, 5000, 0},   {fade_from_dark, 0, 10000, 0},
+      {fade_from_dark, 166, 10000, 4}, {fade_from_dark, 5000, 10000, 128},
+      {fade_from_dark, 10000, 10000, 256}, {fade_from_dark, 12000, 10000, 256},
+  };
+  for (const shade_case& c : cases)
+    EXPECT_EQ(fade_shade(c.way, c.elapsed, c.duration), c.shade)
+        << (c.way == fade_to_dark ? "to dark " : "from dark ") << c.elapsed << "/" << c.duration;
 }
 
 TEST(PlayClock, StepsOncePer166TicksKeepingTheRest) {
