@@ -26,7 +26,7 @@ int zu_audio_open() {
     g_registry->addtype(type_midi, nullptr, nullptr);
   }
   if (plat_audio_open(zu_audio_refill) != 0) {
-    log_message(log_error, "audio device could not be opened\n");
+    log_message(log_error, "talvex: no sound device found; the game plays without sound\n");
     return -1;
   }
   zu_voices_reset();

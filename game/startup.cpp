@@ -2,10 +2,14 @@
 // order, the logo and the title screen (the whole game), then shut-down.
 #include "game/startup.h"
 
+#include <cstdlib>
+
 #include "audio/audio.h"
+#include "base/log.h"
 #include "gfx/image.h"
 #include "gfx/text.h"
 #include "pack/registry.h"
+#include "platform/platform.h"
 #include "shell/frame.h"
 #include "shell/paths.h"
 #include "ui/profile.h"
@@ -47,16 +51,32 @@ void end_run() {
   shell_stop();
 }
 
+// Finds the pack: the given path, or the first of the search places that
+// holds one. Returns the path, or nullptr after listing every place tried.
+const char* choose_pack(const char* given, pack_places* places) {
+  if (given) return given;
+  char exe_dir[pack_path_max];
+  if (plat_exe_dir(exe_dir, sizeof exe_dir) != 0) exe_dir[0] = '\0';
+  pack_search_places(exe_dir, std::getenv("XDG_DATA_DIRS"), "talvex.pak", places);
+  const int found = find_pack(*places);
+  if (found >= 0) return places->path[found];
+  log_message(log_error, "talvex: cannot find talvex.pak; looked in:");
+  for (int i = 0; i < places->count; ++i) log_message(log_error, "  %s", places->path[i]);
+  log_message(log_error, "  (name one with --pack FILE)");
+  return nullptr;
+}
+
 }  // namespace
 
-int main_routine() {
+int main_routine(const char* pack) {
+  static pack_places places;  // 16 KiB of paths: kept off the stack
+  const char* pack_path = choose_pack(pack, &places);
+  if (!pack_path) return 1;
   forget_previous_run();
   shell_start();
   zu_music_volume(65536);
   g_registry->addtype(type_ooid, nullptr, nullptr);
 
-  char pack_path[1024];
-  makepath("talvex.pak", pack_path, sizeof pack_path);
   if (g_registry->addpack(pack_path) != 0) {
     // The parser has printed why; nothing was shown.
     end_run();

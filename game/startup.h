@@ -13,7 +13,10 @@ int shell_start();
 // Stops audio and destroys the registry with everything it holds. Returns 0.
 int shell_stop();
 
-// The main routine. Returns 0 after a normal run (also after a quit during
-// the logo), or a non-zero status when the game could not start (the pack
-// could not be opened: its two error lines were printed on stderr).
-int main_routine();
+// The main routine. `pack` is the pack file to play, or nullptr to look for
+// talvex.pak in the places of pack_search_places (shell/paths.h), with
+// XDG_DATA_DIRS from the environment. Returns 0 after a normal run (also
+// after a quit during the logo), or 1 when the game could not start: no
+// pack was found (every place tried is listed on stderr) or the pack could
+// not be opened (its error lines were printed on stderr).
+int main_routine(const char* pack = nullptr);

@@ -26,6 +26,18 @@ enum plat_message_kind : int {
   plat_msg_focus_gained = 4,
   plat_msg_focus_lost = 5,
   plat_msg_quit = 6,  // the window was closed or the system asks to quit
+  plat_msg_key = 7,   // a key was pressed: x is a plat_key code or a printable
+                      // ASCII character (32..126) as typed, y is 0
+};
+
+// Keys a plat_msg_key carries in x besides printable characters. Added after
+// the stylus and focus messages; a backend without a keyboard never sends
+// them, and a headless script tape replays them like any other message
+// (headless_script(frame, plat_msg_key, plat_key_escape)).
+enum plat_key : int {
+  plat_key_backspace = 8,
+  plat_key_enter = 13,
+  plat_key_escape = 27,
 };
 
 struct plat_message {
@@ -44,6 +56,9 @@ void plat_close_display();
 // marks the end of one frame: the SDL backend paces to the display refresh,
 // the headless backend advances its virtual clock and script by one frame.
 // Returns 1 when the frame was shown, 0 otherwise.
+// A backend may skip the upload and scaling of a frame identical to the one
+// on screen (the SDL backend does, and then waits for the next refresh or
+// the next window message instead); the frame still counts as shown.
 int plat_present(const uint16_t* pixels);
 
 // Takes the oldest pending window message. Returns 1 and fills `out`, or 0

@@ -1,10 +1,15 @@
 // platform/sdl.cpp - the SDL2 backend: one window showing the 240 x 320 frame
 // scaled up by a whole factor, mouse and touch as the stylus, the sound card.
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
+#include "platform/desktop.h"
 #include "platform/platform.h"
 
 namespace {
@@ -16,6 +21,20 @@ struct sdl_state {
   bool vsync = false;
   Uint64 last_present = 0;
   double refresh_ms = 1000.0 / 60.0;
+  // The frame on screen, so an unchanged frame is neither uploaded nor
+  // scaled again; `redraw` asks for it to be drawn again all the same (the
+  // window was exposed, resized or changed to or from fullscreen).
+  uint16_t shown[frame_pixels] = {};
+  bool shown_valid = false;
+  bool redraw = false;
+  // The window: asked for before opening, and its last windowed scale.
+  plat_window_state wanted = {0, 0};
+  int windowed_scale = 0;
+  // Keys typed but not yet delivered (a text event may carry several).
+  int pending_keys[16] = {};
+  int pending_count = 0;
+  // The data directory given on the command line ("" when none).
+  char user_dir[1024] = {};
   // The stylus: a press that began outside the frame is ignored to its end.
   bool pressed = false;
   SDL_FingerID finger = 0;
@@ -62,9 +81,66 @@ bool window_to_frame(float wx, float wy, int* fx, int* fy) {
   return inside;
 }
 
+bool is_fullscreen() { return (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
 void toggle_fullscreen() {
-  const Uint32 flags = SDL_GetWindowFlags(g.window);
-  SDL_SetWindowFullscreen(g.window, (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_SetWindowFullscreen(g.window, is_fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  g.redraw = true;
+}
+
+// Remembers the whole factor of the window's size while it is a window.
+void note_window_size() {
+  if (!g.window || is_fullscreen()) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(g.window, &w, &h);
+  const int sx = w / frame_width, sy = h / frame_height;
+  const int scale = sx < sy ? sx : sy;
+  g.windowed_scale = scale < 1 ? 1 : scale;
+}
+
+// The largest whole factor that fits the usable desktop (3x on 1080p).
+int largest_fitting_scale() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
+  const int sx = usable.w / frame_width;
+  const int sy = (usable.h - 40) / frame_height;  // room for the title bar
+  const int scale = sx < sy ? sx : sy;
+  return scale < 1 ? 1 : scale;
+}
+
+// Queues a key for plat_poll_message; a full queue drops the key.
+void queue_key(int key) {
+  if (g.pending_count < static_cast<int>(sizeof g.pending_keys / sizeof g.pending_keys[0]))
+    g.pending_keys[g.pending_count++] = key;
+}
+
+bool take_key(plat_message* out) {
+  if (g.pending_count == 0) return false;
+  *out = plat_message{plat_msg_key, g.pending_keys[0], 0};
+  --g.pending_count;
+  std::memmove(g.pending_keys, g.pending_keys + 1, sizeof(int) * static_cast<size_t>(g.pending_count));
+  return true;
+}
+
+// A video driver that shows nothing: the game would run invisibly.
+bool invisible_driver(const char* name) {
+  return name && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
+}
+
+// Runs `open` with stderr sent to /dev/null: the sound libraries below SDL
+// print many lines of their own when no device is there, and the game says
+// it once, plainly, instead.
+template <typename F>
+auto quietly(F open) {
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int null_fd = ::open("/dev/null", O_WRONLY);
+  if (saved >= 0 && null_fd >= 0) dup2(null_fd, STDERR_FILENO);
+  auto result = open();
+  if (saved >= 0 && null_fd >= 0) dup2(saved, STDERR_FILENO);
+  if (null_fd >= 0) close(null_fd);
+  if (saved >= 0) close(saved);
+  return result;
 }
 
 // Stylus messages from a press, a motion or a release at a window position.
@@ -106,27 +182,33 @@ int plat_open_display() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "talvex: cannot open a display: %s\n", SDL_GetError());
+    log_message(log_error, "talvex: cannot open a display: %s", SDL_GetError());
     return -1;
   }
-  // The largest whole factor that fits the usable desktop (3x on 1080p).
-  int scale = 2;
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    const int sx = usable.w / frame_width;
-    const int sy = (usable.h - 40) / frame_height;  // room for the title bar
-    scale = sx < sy ? sx : sy;
-    if (scale < 1) scale = 1;
+  // Without a display SDL falls back to drivers that show nothing; the game
+  // runs on them only when asked to by name (tests, smoke runs).
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (invisible_driver(SDL_GetCurrentVideoDriver()) && !(asked && asked[0])) {
+    log_message(log_error,
+                "talvex: no display found: run the game in a graphical session "
+                "(or set SDL_VIDEODRIVER=dummy to run it unseen)");
+    SDL_Quit();
+    return -1;
   }
+  const int fits = largest_fitting_scale();
+  int scale = g.wanted.scale >= 1 ? g.wanted.scale : fits;
+  if (scale > fits) scale = fits;
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
     g.refresh_ms = 1000.0 / mode.refresh_rate;
 
+  g.windowed_scale = scale;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (g.wanted.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   g.window = SDL_CreateWindow("talvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              frame_width * scale, frame_height * scale,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                              frame_width * scale, frame_height * scale, flags);
   if (!g.window) {
-    std::fprintf(stderr, "talvex: cannot create the window: %s\n", SDL_GetError());
+    log_message(log_error, "talvex: cannot create the window: %s", SDL_GetError());
     SDL_Quit();
     return -1;
   }
@@ -134,7 +216,7 @@ int plat_open_display() {
   g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!g.renderer) g.renderer = SDL_CreateRenderer(g.window, -1, 0);
   if (!g.renderer) {
-    std::fprintf(stderr, "talvex: cannot draw into the window: %s\n", SDL_GetError());
+    log_message(log_error, "talvex: cannot draw into the window: %s", SDL_GetError());
     SDL_DestroyWindow(g.window);
     g.window = nullptr;
     SDL_Quit();
@@ -145,11 +227,13 @@ int plat_open_display() {
   g.texture = SDL_CreateTexture(g.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                                 frame_width, frame_height);
   if (!g.texture) {
-    std::fprintf(stderr, "talvex: cannot create the frame texture: %s\n", SDL_GetError());
+    log_message(log_error, "talvex: cannot create the frame texture: %s", SDL_GetError());
     plat_close_display();
     return -1;
   }
   g.last_present = SDL_GetPerformanceCounter();
+  g.shown_valid = false;
+  g.pending_count = 0;
   return 0;
 }
 
@@ -164,27 +248,48 @@ void plat_close_display() {
 }
 
 int plat_present(const uint16_t* pixels) {
+  bool drawn = false;
   if (pixels && g.renderer) {
-    SDL_UpdateTexture(g.texture, nullptr, pixels, frame_width * 2);
-    SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(g.renderer);
-    const SDL_Rect r = frame_rect();
-    SDL_RenderCopy(g.renderer, g.texture, nullptr, &r);
-    SDL_RenderPresent(g.renderer);
+    const bool same = g.shown_valid && !g.redraw && std::memcmp(pixels, g.shown, sizeof g.shown) == 0;
+    if (!same) {
+      std::memcpy(g.shown, pixels, sizeof g.shown);
+      g.shown_valid = true;
+      g.redraw = false;
+      SDL_UpdateTexture(g.texture, nullptr, pixels, frame_width * 2);
+      const SDL_Rect r = frame_rect();
+      int ow = 0, oh = 0;
+      SDL_GetRendererOutputSize(g.renderer, &ow, &oh);
+      if (r.x > 0 || r.y > 0 || r.w < ow || r.h < oh) {  // black bars around the frame
+        SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(g.renderer);
+      }
+      SDL_RenderCopy(g.renderer, g.texture, nullptr, &r);
+      SDL_RenderPresent(g.renderer);
+      drawn = true;
+    }
   }
-  // Pacing: vsync normally blocks in RenderPresent. Where it is missing (or
-  // the window is hidden and the compositor does not throttle), sleep out
-  // the rest of one refresh so an idle screen does not spin a core.
+  // Pacing: vsync normally blocks in RenderPresent. When nothing was drawn,
+  // or vsync is missing (or the window is hidden and the compositor does
+  // not throttle), wait out the rest of one refresh, or until a window
+  // message arrives, so an idle screen does not spin a core.
   const Uint64 freq = SDL_GetPerformanceFrequency();
   const Uint64 now = SDL_GetPerformanceCounter();
   const double spent_ms = static_cast<double>(now - g.last_present) * 1000.0 / static_cast<double>(freq);
   const double budget = pixels ? g.refresh_ms - 1.0 : 30.0;
-  if (spent_ms < budget) SDL_Delay(static_cast<Uint32>(budget - spent_ms));
+  if (!(drawn && g.vsync) && spent_ms < budget) {
+    const int wait_ms = static_cast<int>(budget - spent_ms);
+    if (wait_ms > 0 && SDL_WaitEventTimeout(nullptr, wait_ms) == 1) {
+      // A message came early: the caller handles it and presents again
+      // without waiting for the whole refresh anew.
+      return pixels ? 1 : 0;
+    }
+  }
   g.last_present = SDL_GetPerformanceCounter();
   return pixels ? 1 : 0;
 }
 
 int plat_poll_message(plat_message* out) {
+  if (take_key(out)) return 1;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -200,13 +305,35 @@ int plat_poll_message(plat_message* out) {
           *out = plat_message{plat_msg_focus_lost, 0, 0};
           return 1;
         }
-        break;
-      case SDL_KEYDOWN:
-        // The game handles no key; the window offers fullscreen.
-        if (e.key.keysym.sym == SDLK_F11 ||
-            (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
-          if (!e.key.repeat) toggle_fullscreen();
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
+          g.redraw = true;
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) note_window_size();
         }
+        break;
+      case SDL_KEYDOWN: {
+        // The window offers fullscreen; Esc, Backspace and Enter go to the
+        // game, and typed characters come as text events.
+        const SDL_Keycode k = e.key.keysym.sym;
+        const bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
+        if (k == SDLK_F11 || (enter && (e.key.keysym.mod & KMOD_ALT))) {
+          if (!e.key.repeat) toggle_fullscreen();
+        } else if (k == SDLK_ESCAPE && !e.key.repeat) {
+          *out = plat_message{plat_msg_key, plat_key_escape, 0};
+          return 1;
+        } else if (k == SDLK_BACKSPACE) {
+          *out = plat_message{plat_msg_key, plat_key_backspace, 0};
+          return 1;
+        } else if (enter && !e.key.repeat) {
+          *out = plat_message{plat_msg_key, plat_key_enter, 0};
+          return 1;
+        }
+        break;
+      }
+      case SDL_TEXTINPUT:
+        for (const char* c = e.text.text; *c; ++c)
+          if (*c >= 32 && *c <= 126) queue_key(*c);
+        if (take_key(out)) return 1;
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
@@ -274,6 +401,16 @@ int plat_exe_dir(char* out, size_t cap) {
 }
 
 int plat_user_dir(char* out, size_t cap) {
+  if (g.user_dir[0]) {
+    const size_t n = std::strlen(g.user_dir);
+    const bool slash = g.user_dir[n - 1] == '/';
+    if (n + (slash ? 0 : 1) + 1 > cap) return -1;
+    mkdir(g.user_dir, 0755);  // an existing directory is fine
+    std::memcpy(out, g.user_dir, n);
+    if (!slash) out[n] = '/';
+    out[n + (slash ? 0 : 1)] = '\0';
+    return 0;
+  }
   char* dir = SDL_GetPrefPath("", "talvex");
   if (!dir) return -1;
   const size_t n = std::strlen(dir);
@@ -283,8 +420,23 @@ int plat_user_dir(char* out, size_t cap) {
   return ok;
 }
 
+void plat_set_window_state(const plat_window_state& state) { g.wanted = state; }
+
+int plat_get_window_state(plat_window_state* out) {
+  if (!g.window || !out) return -1;
+  note_window_size();
+  out->scale = g.windowed_scale;
+  out->fullscreen = is_fullscreen() ? 1 : 0;
+  return 0;
+}
+
+void plat_set_user_dir(const char* dir) {
+  g.user_dir[0] = '\0';
+  if (dir && std::strlen(dir) < sizeof g.user_dir) std::strcpy(g.user_dir, dir);
+}
+
 int plat_audio_open(plat_audio_refill refill) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return -1;
+  if (quietly([] { return SDL_InitSubSystem(SDL_INIT_AUDIO); }) != 0) return -1;
   SDL_AudioSpec want;
   SDL_AudioSpec have;
   std::memset(&want, 0, sizeof want);
@@ -295,7 +447,7 @@ int plat_audio_open(plat_audio_refill refill) {
   want.callback = audio_callback;
   g.refill = refill;
   g.block_used = audio_block_samples;
-  g.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  g.audio = quietly([&] { return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0); });
   if (g.audio == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return -1;

@@ -93,6 +93,9 @@ int handle_message(const plat_message& m) {
       push_event(stylus_up, m.x, m.y);
       g_stylus_is_down = 0;
       break;
+    case plat_msg_key:
+      push_event(key_press, m.x, 0);
+      break;
     default:
       break;
   }

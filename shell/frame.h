@@ -23,6 +23,10 @@ extern int focus_flag;
 constexpr int stylus_up = 1024;
 constexpr int stylus_down = 1025;
 constexpr int stylus_drag = 1026;
+// A key press, queued with the stylus events: x is the plat_key code or the
+// printable character (platform.h), y is 0. Screens that look only at the
+// stylus skip it.
+constexpr int key_press = 1027;
 
 // Ticks since the previous call, clamped to 0..10000. The first call of a
 // run returns 10000.
@@ -46,8 +50,8 @@ void clear_events();
 int darken(int level);
 // Halves every channel of every back_buffer pixel ((p >> 1) & 0x7BEF).
 void dim_half();
-// Handles one window message as the window procedure does: stylus messages
-// become events, focus messages set focus_flag. Returns 1 for the quit
+// Handles one window message as the window procedure does: stylus and key
+// messages become events, focus messages set focus_flag. Returns 1 for the quit
 // message, else 0.
 int handle_message(const plat_message& m);
 // Resets the frame services to their start state (clock, queue, flags).

@@ -144,6 +144,7 @@ int pause_menu() {
     const bool leave = pump_messages() < 0;
     int code, x, y;
     while (pop_event(&code, &x, &y)) {
+      key_as_tap(plat_key_escape, cancel_button(pause_buttons), &code, &x, &y);  // Resume
       if (code != stylus_down) continue;
       const screen_button* b = button_at(pause_buttons, x, y);
       if (b) {
@@ -238,6 +239,8 @@ int play_level(int level) {
 
     int code, x, y;
     while (pop_event(&code, &x, &y)) {
+      // Esc during play is the menu button.
+      if (outcome_time == 0) key_as_tap(plat_key_escape, cancel_button(play_buttons), &code, &x, &y);
       if (code != stylus_down) continue;
       if (outcome_time != 0) {
         if (elapsed - outcome_time > outcome_hold) {

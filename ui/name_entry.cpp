@@ -39,6 +39,15 @@ const screen_button list[] = {
     {entry_keyboard, 0, 117, 240, 237, -1, 0, 112, false},
     {entry_done, 191, 256, 240, 273, green_on, 222, 255, false},
 };
+// Whether `c` is on one of the keyboard's layers (shift and backspace
+// aside), so typed names hold only what the on-screen keyboard can type.
+bool on_keyboard(int c) {
+  if (c < 32 || c > 126) return false;
+  for (const char* layer : keys)
+    for (int i = 0; i < 50; ++i)
+      if (layer[i] == c) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -79,6 +88,25 @@ int name_entry(profile* p) {
 
     int code, x, y;
     while (pop_event(&code, &x, &y)) {
+      if (code == key_press) {
+        const size_t length = std::strlen(p->name);
+        if (x == plat_key_escape) {
+          play_sound("snd_Cancel");
+          p->name[0] = 0;
+          return 2;
+        }
+        if (x == plat_key_enter && p->name[0]) {
+          play_sound("snd_OK");
+          return 1;
+        }
+        if (x == plat_key_backspace && length > 0) {
+          p->name[length - 1] = 0;
+        } else if (on_keyboard(x) && length < profile_name_max) {
+          p->name[length] = static_cast<char>(x);
+          p->name[length + 1] = 0;
+        }
+        continue;
+      }
       if (code != stylus_down) continue;
       const screen_button* hit = button_at(name_entry_buttons, x, y);
       if (hit && hit->action == entry_keyboard) {

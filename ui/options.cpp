@@ -81,6 +81,7 @@ int options_screen(profile* p, int slot) {
 
     int code, x, y;
     while (pop_event(&code, &x, &y)) {
+      key_as_tap(plat_key_escape, cancel_button(options_buttons), &code, &x, &y);  // BACK
       if (code != stylus_down) continue;
       const screen_button* hit = button_at(options_buttons, x, y);
       const int action = hit ? hit->action : -1;

@@ -7,6 +7,7 @@
 #include "audio/audio.h"
 #include "gfx/text.h"
 #include "shell/frame.h"
+#include "ui/buttons.h"
 
 bool lookup_pictures(const char* const* names, int count, zu_packres** out) {
   bool all = true;
@@ -45,4 +46,11 @@ void fit_text(const char* text, int max_width, char* out, size_t cap) {
     std::snprintf(out + n, cap - n, "..");
     if (width_of(out) <= max_width) return;
   }
+}
+
+bool key_as_tap(int key, const screen_button* button, int* code, int* x, int* y) {
+  if (!button || *code != key_press || *x != key) return false;
+  *code = stylus_down;
+  button_centre(*button, x, y);
+  return true;
 }

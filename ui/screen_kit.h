@@ -34,3 +34,9 @@ int width_of(const char* text);
 // at most `max_width` pixels wide in the selected font; a cut text ends
 // in "..".
 void fit_text(const char* text, int max_width, char* out, size_t cap);
+
+// Lets a key work as a button: when the event (*code, *x) is a key_press of
+// `key`, it becomes a stylus_down in the middle of `button` (nothing when
+// `button` is nullptr). Returns true when it did.
+struct screen_button;
+bool key_as_tap(int key, const screen_button* button, int* code, int* x, int* y);

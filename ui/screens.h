@@ -33,6 +33,8 @@ int logo_screen();
 // end-of-game screen was just shown); -10 when a picture is missing.
 int title_screen();
 // The four profile slots: create (name entry, instructions), select, delete.
+// Esc acts as BACK here, as NO in the dialog and as the corner button of
+// the instructions.
 // 0 on a quit message here or in the name entry; -1 when quitting is
 // confirmed, a dialog ends on a quit message, or the options screen returns
 // a negative value; -10 when a picture is missing or the instructions
@@ -48,12 +50,15 @@ int confirm_dialog(const char* lines, const char* yes_label, const char* no_labe
 int instructions_screen();
 
 // ---- name entry ----
-// Edits the profile's name on the on-screen keyboard; resets its highest
-// level to 1. 1 when DONE was accepted with a name, 0 on a quit message,
-// -10 when a picture is missing.
+// Edits the profile's name on the on-screen keyboard (or the real one:
+// characters of the on-screen keyboard, Backspace, Enter as DONE); resets
+// its highest level to 1. 1 when DONE was accepted with a name, 2 when Esc
+// cancelled (the name is left empty), 0 on a quit message, -10 when a
+// picture is missing.
 int name_entry(profile* p);
 
 // ---- options ----
+// (Esc acts as BACK.)
 // Level choice, music and effect switches, BACK and BEGIN (which plays the
 // chosen level and stores the result in the profile file). 0 after BACK;
 // -1 after the end-of-game screen or when play_level failed; -10 on a quit
@@ -68,6 +73,7 @@ int play_level(int level);
 // music_index + 1. 0 at its end, -1 on a quit message, -10 when "Text_Ready"
 // or "snd_Ready" is missing.
 int ready_screen(int music_index);
+// Esc during play opens it, and Esc in it resumes.
 // 0 Resume, 1 Restart, 2 Quit, -10 on a missing resource or a quit message.
 int pause_menu();
 // The end-of-game picture with "Music_End". 1 after a stylus release once it

@@ -150,6 +150,9 @@ int confirm_dialog(const char* lines, const char* yes_label, const char* no_labe
     const bool leave = pump_messages() < 0;
     int code, x, y;
     while (pop_event(&code, &x, &y)) {
+      // Esc is the NO button and Enter the YES button, when shown.
+      if (no_label) key_as_tap(plat_key_escape, cancel_button(dialog_buttons), &code, &x, &y);
+      if (yes_label) key_as_tap(plat_key_enter, &dialog_buttons.buttons[dialog_yes], &code, &x, &y);
       if (code != stylus_down) continue;
       const screen_button* hit = button_at(dialog_buttons, x, y);
       if (!hit) continue;
@@ -173,6 +176,8 @@ int instructions_screen() {
     const bool leave = pump_messages() < 0;
     int code, x, y;
     while (pop_event(&code, &x, &y)) {
+      key_as_tap(plat_key_escape, cancel_button(instructions_buttons), &code, &x, &y);
+      key_as_tap(plat_key_enter, cancel_button(instructions_buttons), &code, &x, &y);
       if (code == stylus_down && button_at(instructions_buttons, x, y)) return 1;
     }
     if (leave) return -10;
@@ -232,6 +237,7 @@ int player_select() {
 
     int code, x, y;
     while (pop_event(&code, &x, &y)) {
+      key_as_tap(plat_key_escape, cancel_button(player_select_buttons), &code, &x, &y);  // BACK
       if (code != stylus_down) continue;
       profile& chosen = slots[selected];
       const screen_button* hit = button_at(player_select_buttons, x, y);
@@ -254,9 +260,12 @@ int player_select() {
       } else if (action == select_choose) {
         play_sound("snd_OK");
         if (chosen.name[0] == 0) {
-          if (name_entry(&chosen) == 0) return 0;
-          profile_save(&chosen, selected);
-          if (instructions_screen() < 0) return -10;
+          const int named = name_entry(&chosen);
+          if (named == 0) return 0;
+          if (named == 1) {
+            profile_save(&chosen, selected);
+            if (instructions_screen() < 0) return -10;
+          }
         }
         if (chosen.name[0]) {
           if (options_screen(&chosen, selected) < 0) return -1;

@@ -1,6 +1,8 @@
 // Frame services on the headless backend: clock, event queue, pump, darken.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/headless.h"
@@ -46,6 +48,22 @@ TEST_F(FrameTest, TapBetweenFramesArrivesDownThenUp) {
   headless_script(0, plat_msg_stylus_up, 11, 21);
   EXPECT_EQ(pump_messages(), 0);
   EXPECT_EQ(drain(), (std::vector<ev>{{stylus_down, 10, 20}, {stylus_up, 11, 21}}));
+}
+
+TEST_F(FrameTest, KeysQueueWithTheStylusInOrder) {
+  headless_script(0, plat_msg_stylus_down, 10, 20);
+  headless_script(0, plat_msg_key, plat_key_escape);
+  headless_script(0, plat_msg_stylus_up, 11, 21);
+  headless_script(0, plat_msg_key, 'a');
+  headless_script(1, plat_msg_key, plat_key_enter);
+  EXPECT_EQ(pump_messages(), 0);
+  EXPECT_EQ(drain(), (std::vector<ev>{{stylus_down, 10, 20},
+                                      {key_press, plat_key_escape, 0},
+                                      {stylus_up, 11, 21},
+                                      {key_press, 'a', 0}}));
+  present();
+  pump_messages();
+  EXPECT_EQ(drain(), (std::vector<ev>{{key_press, plat_key_enter, 0}}));
 }
 
 TEST_F(FrameTest, NineEventsLoseTheFirst) {
@@ -150,6 +168,74 @@ TEST_F(FrameTest, PathsAreBoundedAndUseTheirDirectories) {
   // Exactly fitting, with the terminating zero.
   char exact[sizeof "/opt/game/talvex.pak"];
   EXPECT_EQ(makepath("talvex.pak", exact, sizeof exact), 0);
+}
+
+using places = std::vector<std::string>;
+
+places search(const char* exe_dir, const char* data_dirs) {
+  static pack_places p;  // 16 KiB
+  places out;
+  const int n = pack_search_places(exe_dir, data_dirs, "talvex.pak", &p);
+  for (int i = 0; i < n; ++i) out.emplace_back(p.path[i]);
+  EXPECT_EQ(n, p.count);
+  return out;
+}
+
+TEST(PackSearch, PlacesInOrder) {
+  struct place_case {
+    const char* exe_dir;
+    const char* data_dirs;
+    places want;
+  } const cases[] = {
+      // Build tree: beside the game, then the system's data directories.
+      {"/home/p/talvex/build/", nullptr,
+       {"/home/p/talvex/build/talvex.pak", "/home/p/talvex/share/talvex/talvex.pak",
+        "/usr/local/share/talvex/talvex.pak", "/usr/share/talvex/talvex.pak"}},
+      // An installed game: the second place is the install's share/ (a
+      // repeat of the data directories' place is left out).
+      {"/usr/games/", "/usr/share:/usr/local/share/",
+       {"/usr/games/talvex.pak", "/usr/share/talvex/talvex.pak", "/usr/local/share/talvex/talvex.pak"}},
+      // A moved tree; empty and relative entries are skipped, "" means the default.
+      {"/opt/t/bin", "::rel/dir:/x/", {"/opt/t/bin/talvex.pak", "/opt/t/share/talvex/talvex.pak", "/x/talvex/talvex.pak"}},
+      {"/opt/t/bin//", "", {"/opt/t/bin//talvex.pak", "/opt/t/share/talvex/talvex.pak",
+                            "/usr/local/share/talvex/talvex.pak", "/usr/share/talvex/talvex.pak"}},
+      // No executable directory: the data directories only.
+      {"", "/d", {"/d/talvex/talvex.pak"}},
+      {"/", "/d", {"/talvex.pak", "/share/talvex/talvex.pak", "/d/talvex/talvex.pak"}},
+  };
+  for (const place_case& c : cases)
+    EXPECT_EQ(search(c.exe_dir, c.data_dirs), c.want) << c.exe_dir << " | " << (c.data_dirs ? c.data_dirs : "null");
+}
+
+TEST(PackSearch, TooManyOrTooLongPlacesAreLeftOut) {
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "/d" + std::to_string(i) + ":";
+  EXPECT_EQ(search("/g/", many.c_str()).size(), static_cast<size_t>(pack_places_max));
+  const std::string deep = "/" + std::string(pack_path_max, 'x') + ":/short";
+  EXPECT_EQ(search("", deep.c_str()), (places{"/short/talvex/talvex.pak"}));
+}
+
+TEST(PackSearch, FindsTheFirstReadableFile) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / "talvex_pack_search_test";
+  fs::remove_all(root);
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "share/talvex");
+  fs::create_directories(root / "data/talvex");
+  const std::string exe = (root / "bin").string() + "/";
+  const std::string data = (root / "data").string();
+  // Each step adds a pack to an earlier place, which then wins.
+  struct step {
+    const char* file;
+    int found;
+  } const steps[] = {{nullptr, -1}, {"data/talvex/talvex.pak", 2}, {"share/talvex/talvex.pak", 1}, {"bin/talvex.pak", 0}};
+  static pack_places p;
+  for (const step& s : steps) {
+    if (s.file) std::fclose(std::fopen((root / s.file).c_str(), "wb"));
+    pack_search_places(exe.c_str(), data.c_str(), "talvex.pak", &p);
+    EXPECT_EQ(find_pack(p), s.found) << (s.file ? s.file : "none");
+  }
+  fs::remove_all(root);
 }
 
 }  // namespace

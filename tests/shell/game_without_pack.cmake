@@ -1,5 +1,5 @@
 # Copies the game into an empty directory, runs it there, and checks that it
-# fails with the pack's two error lines on stderr.
+# fails, listing every place it looked for the pack on stderr.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY ${GAME} DESTINATION ${WORK})
@@ -7,13 +7,17 @@ get_filename_component(name ${GAME} NAME)
 set(ENV{SDL_VIDEODRIVER} dummy)
 set(ENV{SDL_AUDIODRIVER} dummy)
 set(ENV{XDG_DATA_HOME} ${WORK}/data)
+set(ENV{XDG_DATA_DIRS} ${WORK}/nowhere:${WORK}/nor-here)
 execute_process(COMMAND ${WORK}/${name} RESULT_VARIABLE status ERROR_VARIABLE err OUTPUT_VARIABLE out
                 TIMEOUT 30)
 if(status EQUAL 0)
   message(FATAL_ERROR "the game exited with status 0 without a pack")
 endif()
-if(NOT err MATCHES "ERROR\\[zu_packparser::zu_packparser\\(\\)\\]:\n  Couldn't Open [^\n]*talvex.pak")
-  message(FATAL_ERROR "missing error lines on stderr; got:\n${err}")
+get_filename_component(parent ${WORK} DIRECTORY)
+set(places "${WORK}/talvex.pak\n  ${parent}/share/talvex/talvex.pak\n  ${WORK}/nowhere/talvex/talvex.pak\n  ${WORK}/nor-here/talvex/talvex.pak\n")
+string(FIND "${err}" "talvex: cannot find talvex.pak; looked in:\n  ${places}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the places tried are not listed on stderr; got:\n${err}")
 endif()
 if(EXISTS ${WORK}/data/talvex/config.dat)
   message(FATAL_ERROR "settings were written")

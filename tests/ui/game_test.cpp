@@ -105,6 +105,7 @@ TEST_F(Game, QuitDuringTheLogoWritesNoSettings) {
 
 TEST_F(Game, MissingPackEndsWithAFailureAndWritesNothing) {
   fs::remove(dirs.pack_dir + "talvex.pak");
+  setenv("XDG_DATA_DIRS", (dirs.root + "/nowhere").c_str(), 1);  // no installed pack is found either
   const shot_run_result r = run("wait 10\n");
   EXPECT_NE(r.status, 0);
   EXPECT_EQ(r.frames, 0);

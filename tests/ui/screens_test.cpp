@@ -265,6 +265,79 @@ TEST_F(Screens, KeysSoundButAnEmptyDoneAndTheInstructionsAreSilent) {
   zu_music_enable(1);
 }
 
+void key(int frame, int k) { headless_script(frame, plat_msg_key, k); }
+
+TEST_F(Screens, EscEnterAndTheirButtons) {
+  static profile p;
+  const int r = ready_frames + 15;
+  struct key_case {
+    const char* what;
+    std::function<void()> script;
+    std::function<int()> run;
+    int result;
+  } const cases[] = {
+      {"Esc is NO", [] { key(2, plat_key_escape); }, [] { return confirm_dialog(one_line, "YES", "NO"); }, 0},
+      {"Enter is YES", [] { key(2, plat_key_enter); }, [] { return confirm_dialog(one_line, "YES", "NO"); }, 1},
+      {"no NO button: Esc does nothing", [] { key(2, plat_key_escape); },
+       [] { return confirm_dialog(one_line, "OK", nullptr); }, -1},
+      {"no YES button: Enter does nothing", [] { key(2, plat_key_enter); },
+       [] { return confirm_dialog(one_line, nullptr, "BACK"); }, -1},
+      {"other keys do nothing in the dialog", [] { key(2, 'y'); key(2, plat_key_backspace); },
+       [] { return confirm_dialog(one_line, "YES", "NO"); }, -1},
+      {"Esc leaves the instructions", [] { key(2, plat_key_escape); }, [] { return instructions_screen(); }, 1},
+      {"Enter leaves the instructions", [] { key(2, plat_key_enter); }, [] { return instructions_screen(); }, 1},
+      {"Esc is BACK in the options", [] { key(2, plat_key_escape); },
+       [] { p = make_profile("Ann", 3); return options_screen(&p, 0); }, 0},
+      {"Esc resumes from the pause menu", [] { key(2, plat_key_escape); }, [] { return pause_menu(); }, 0},
+      {"Esc is BACK in the player select, Enter confirms the quit",
+       [] { key(2, plat_key_escape); key(6, plat_key_enter); }, [] { return player_select(); }, -1},
+      {"Esc then NO stays in the player select",
+       [] { key(2, plat_key_escape); key(6, plat_key_escape); }, [] { return player_select(); }, 0},
+      {"Esc in play opens the pause menu (then Restart)",
+       [r] { key(r, plat_key_escape); tap(r + 4, 100, 150); }, [] { return play_level(1); }, 0},
+      {"Esc in the menu, Esc again, then the level is won",
+       [r] {
+         key(r, plat_key_escape);
+         key(r + 4, plat_key_escape);
+         tap(r + 8, rope_tap_x, rope_tap_y);
+         tap(r + 10, scissors_x, scissors_y);
+         tap(r + 320, 120, 160);
+       },
+       [] { return play_level(1); }, 1},
+  };
+  for (const key_case& c : cases) {
+    restart_tape();
+    c.script();
+    headless_script(r + 400, plat_msg_quit);
+    EXPECT_EQ(c.run(), c.result) << c.what;
+  }
+}
+
+TEST_F(Screens, NameEntryTypedKeys) {
+  struct typed_case {
+    std::vector<int> keys;
+    int result;
+    const char* name;
+  } const cases[] = {
+      {{'A', 'n', 'n', plat_key_enter}, 1, "Ann"},
+      {{'B', 'o', ' ', '1', ':', plat_key_backspace, plat_key_backspace, 'x', plat_key_enter}, 1, "Bo x"},
+      {{plat_key_enter, plat_key_backspace, 'Z', plat_key_enter}, 1, "Z"},  // an empty name is not DONE
+      {{'~', '"', '\\', '{', 'q', plat_key_enter}, 1, "q"},                // only what the keyboard has
+      {{'A', 'n', plat_key_escape}, 2, ""},                                // Esc cancels and forgets
+      {std::vector<int>(30, 'w'), 0, "wwwwwwwwwwwwwwwwwwwwwwww"},           // 24 kept; then the quit
+  };
+  for (const typed_case& c : cases) {
+    restart_tape();
+    profile p = make_profile("", 9);
+    int f = 2;
+    for (int k : c.keys) key(f++, k);
+    headless_script(f + 10, plat_msg_quit);
+    EXPECT_EQ(name_entry(&p), c.result) << c.name;
+    EXPECT_STREQ(p.name, c.name);
+    EXPECT_EQ(p.highest_level, 1);
+  }
+}
+
 TEST_F(Screens, OptionsArrowsStayWithinOneAndTheHighestLevel) {
   frame_keeper frames;
   int f = 2;

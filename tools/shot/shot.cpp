@@ -47,6 +47,17 @@ int shot_parse(const std::string& text, shot_script& out, std::string& error) {
       std::string name;
       if (!(words >> name)) return fail("expected a name");
       out.shots.emplace_back(frame, name);
+    } else if (command == "key") {
+      std::string k;
+      if (!(words >> k)) return fail("expected a key");
+      int code = 0;
+      if (k == "esc") code = plat_key_escape;
+      else if (k == "enter") code = plat_key_enter;
+      else if (k == "backspace") code = plat_key_backspace;
+      else if (k == "space") code = ' ';
+      else if (k.size() == 1 && k[0] > 32 && k[0] < 127) code = k[0];
+      else return fail("expected esc, enter, backspace, space or one character");
+      out.events.push_back({frame, plat_msg_key, code, 0});
     } else if (command == "quit") {
       out.events.push_back({frame, plat_msg_quit, 0, 0});
     } else {

@@ -6,6 +6,8 @@
 //   wait N       N frames
 //   down X Y / move X Y / up X Y   stylus messages at this point
 //   tap X Y      down here, up one frame later (the script moves on a frame)
+//   key K        a key press: esc, enter, backspace, space, or one printable
+//                character (the script stays on its frame)
 //   shot NAME    the last frame presented before this point, as NAME
 //   quit         the system's quit message
 // When the script ends the game gets the quit message (again every frame

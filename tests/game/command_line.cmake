@@ -1,0 +1,37 @@
+# Runs the game with command lines that end before any window opens and
+# checks the exit status and what reaches stdout and stderr.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(WRITE ${WORK}/a-file "")
+set(ENV{SDL_VIDEODRIVER} dummy)
+set(ENV{SDL_AUDIODRIVER} dummy)
+set(ENV{XDG_DATA_HOME} ${WORK}/data)
+
+# name | arguments (comma-separated) | status | regex for stdout | regex for stderr
+set(cases
+  "help|--help|0|^Usage: talvex \\[OPTION\\]\\.\\.\\..*--data-dir DIR|^$"
+  "version|--version|0|^talvex ${VERSION}\n$|^$"
+  "unknown option|--frobnicate|2|^$|^Usage: talvex"
+  "stray argument|level1|2|^$|^Usage: talvex"
+  "scale 0|--scale,0|2|^$|^talvex: --scale wants a whole number from 1 to 16, not '0'\n$"
+  "missing value|--scale|2|^$|^talvex: --scale needs a value\n$"
+  "missing pack|--pack,${WORK}/none.pak|2|^$|^talvex: --pack: no such file: [^\n]*none.pak\n$"
+  "pack is a directory|--pack,${WORK}|2|^$|^talvex: --pack: no such file: [^\n]*\n$"
+  "data dir is a file|--data-dir,${WORK}/a-file|2|^$|^talvex: --data-dir: not a directory: [^\n]*a-file\n$")
+foreach(c ${cases})
+  string(REPLACE "|" ";" fields "${c}")
+  list(GET fields 0 what)
+  list(GET fields 1 args)
+  list(GET fields 2 want_status)
+  list(GET fields 3 want_out)
+  list(GET fields 4 want_err)
+  string(REPLACE "," ";" args "${args}")
+  execute_process(COMMAND ${GAME} ${args} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
+  if(NOT status EQUAL want_status)
+    message(SEND_ERROR "${what}: status ${status}, wanted ${want_status}\nstdout: ${out}\nstderr: ${err}")
+  elseif(NOT out MATCHES "${want_out}")
+    message(SEND_ERROR "${what}: stdout does not match ${want_out}:\n${out}")
+  elseif(NOT err MATCHES "${want_err}")
+    message(SEND_ERROR "${what}: stderr does not match ${want_err}:\n${err}")
+  endif()
+endforeach()
