@@ -164,14 +164,20 @@ void pot(const char* name, rgb base, mark_shape mark) {
       if (p.opaque(x, y)) p.at(x, y) = to565(mix(from565(p.at(x, y)), col, amount));
   };
   const int walls[2][2] = {{5, 8}, {55, 58}};
-  for (const auto& w : walls) {
+  for (int side = 0; side < 2; ++side) {
+    const int* w = walls[side];
     // The rim: a bright rolled lip with a shadow under it.
-    paint(w[0], w[1], 9, shade(base, 1.7), 0.8);
-    paint(w[0], w[1], 10, shade(base, 1.5), 0.8);
-    paint(w[0], w[1], 11, shade(base, 1.2), 0.6);
-    paint(w[0], w[1], 12, shade(base, 0.6), 0.7);
-    // A glaze highlight down the wall's lit side and two bands.
-    for (int y = 14; y < 54; ++y) paint(w[0] + 1, w[0] + 1, y, shade(base, 1.45), 0.45);
+    paint(w[0], w[1], 9, shade(base, 1.8), 0.85);
+    paint(w[0], w[1], 10, shade(base, 1.8), 0.85);
+    paint(w[0], w[1], 11, shade(base, 1.35), 0.7);
+    paint(w[0], w[1], 13, shade(base, 0.58), 0.75);
+    // The wall is round: light on the side facing the light (the left
+    // wall's outside, the right wall's inside), shade on the other.
+    const int lit = side == 0 ? w[0] + 1 : w[1] - 1, dim = side == 0 ? w[1] - 1 : w[0] + 1;
+    for (int y = 14; y < 55; ++y) {
+      paint(lit, lit, y, shade(base, 1.5), 0.5);
+      paint(dim, dim, y, shade(base, 0.7), 0.35);
+    }
     for (int band : {26, 40}) {
       paint(w[0], w[1], band, shade(base, 0.62), 0.7);
       paint(w[0], w[1], band + 1, shade(base, 1.35), 0.5);
