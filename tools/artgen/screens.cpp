@@ -9,6 +9,7 @@
 //   Plank2 at y 42, 62, 80, 207 and 248 (30 high, one row of text or
 //   buttons); Plank1 at y 96 (106 high: four player rows, the pause menu,
 //   the dialog's lines); the keyboards at y 112, keys from 5 rows down.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -37,6 +38,52 @@ void ball(cairo_t* cr, double cx, double cy, double r, rgb base) {
   cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
   cairo_restore(cr);
   cairo_fill(cr);
+}
+
+// A ball of colour i (0..4, as ball_colours) with that colour's mark, as
+// the play pieces carry it: bars (blue), a triangle (gold), a plus (red), a
+// ring (green), a cross (purple), cut in dark ink.
+void marked_ball(cairo_t* cr, double cx, double cy, double r, int i) {
+  const rgb base = ball_colours[i];
+  ball(cr, cx, cy, r, base);
+  const double s = r * 0.52;
+  cairo_save(cr);
+  cairo_new_path(cr);
+  switch (i) {
+    case 0:
+      cairo_move_to(cr, cx - s, cy - s * 0.5);
+      cairo_line_to(cr, cx + s, cy - s * 0.5);
+      cairo_move_to(cr, cx - s, cy + s * 0.5);
+      cairo_line_to(cr, cx + s, cy + s * 0.5);
+      break;
+    case 1:
+      cairo_move_to(cr, cx, cy - s);
+      cairo_line_to(cr, cx + s, cy + s * 0.8);
+      cairo_line_to(cr, cx - s, cy + s * 0.8);
+      cairo_close_path(cr);
+      break;
+    case 2:
+      cairo_move_to(cr, cx, cy - s);
+      cairo_line_to(cr, cx, cy + s);
+      cairo_move_to(cr, cx - s, cy);
+      cairo_line_to(cr, cx + s, cy);
+      break;
+    case 3:
+      cairo_arc(cr, cx, cy, s, 0, 2 * M_PI);
+      break;
+    default:
+      cairo_move_to(cr, cx - s * 0.8, cy - s * 0.8);
+      cairo_line_to(cr, cx + s * 0.8, cy + s * 0.8);
+      cairo_move_to(cr, cx + s * 0.8, cy - s * 0.8);
+      cairo_line_to(cr, cx - s * 0.8, cy + s * 0.8);
+      break;
+  }
+  set(cr, mix(shade(base, 0.22), ink, 0.45));
+  cairo_set_line_width(cr, std::max(1.2, r * 0.16));
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  cairo_stroke(cr);
+  cairo_restore(cr);
 }
 
 // A small pot (cup) standing with its bottom at y, walls `t` thick.
@@ -283,7 +330,7 @@ void title_layer3() {
   // A ball hangs on a rope from a pin beside the title.
   pin(cr, 214, 5);
   rope_line(cr, 214, 5, 214, 20);
-  ball(cr, 214, 27, 7, ball_colours[1]);
+  marked_ball(cr, 214, 27, 7, 1);
   use_face(cr, sans_bold, 11);
   centred_text(cr, "cut the rope, drop the ball", 120, 112, hex(0xffffff), ink, 3);
   picture p = to_picture("Title_Layer3", c, true);
@@ -298,7 +345,7 @@ void title_layer1() {
   for (int i = 0; i < 5; ++i) {
     const double cx = 28 + i * 46;
     cup(cr, cx, 49, 30, 26, 4, ball_colours[i]);
-    ball(cr, cx, 36 - (i % 2) * 18 - (i == 2 ? 6 : 0), 7, ball_colours[i]);
+    marked_ball(cr, cx, 36 - (i % 2) * 18 - (i == 2 ? 6 : 0), 7, i);
   }
   add(to_picture("Title_Layer1", c, true));
 }
@@ -363,7 +410,7 @@ void logo_screen() {
   }
   pin(cr, 120, 40);
   rope_line(cr, 120, 40, 120, 112);
-  ball(cr, 120, 124, 14, ball_colours[0]);
+  marked_ball(cr, 120, 124, 14, 0);
   cup(cr, 120, 208, 64, 46, 7, ball_colours[0]);
   logo(cr, 120, 214, 62);
   use_face(cr, sans_bold, 11);
@@ -436,7 +483,7 @@ void instructions() {
   cairo_move_to(cr, 30 - 4, 58 + 3);
   cairo_line_to(cr, 62 - 4, 98 + 3);
   cairo_stroke(cr);
-  ball(cr, 65, 102, 8, ball_colours[0]);
+  marked_ball(cr, 65, 102, 8, 0);
   set(cr, hex(0xff5a5a));
   cairo_set_line_width(cr, 2);
   cairo_arc(cr, 46, 78, 6, 0, 2 * M_PI);
@@ -463,9 +510,9 @@ void instructions() {
   // 3: pots.
   panel(202, 74);
   cup(cr, 30, 268, 28, 26, 4, ball_colours[2]);
-  ball(cr, 30, 222, 7, ball_colours[2]);
+  marked_ball(cr, 30, 222, 7, 2);
   cup(cr, 70, 268, 28, 26, 4, ball_colours[3]);
-  ball(cr, 70, 256, 7, ball_colours[3]);
+  marked_ball(cr, 70, 256, 7, 3);
   set(cr, ink);
   cairo_set_line_width(cr, 1.5);
   cairo_move_to(cr, 30, 232);
@@ -529,7 +576,7 @@ void endgame() {
   for (int i = 0; i < 5; ++i) {
     const double cx = 28 + i * 46;
     cup(cr, cx, 250, 34, 34, 4, ball_colours[i]);
-    ball(cr, cx, 236, 9, ball_colours[i]);
+    marked_ball(cr, cx, 236, 9, i);
   }
   set(cr, hex(0x3a2050));
   cairo_rectangle(cr, 0, 251, 240, 69);
