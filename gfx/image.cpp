@@ -2,6 +2,7 @@
 #include "gfx/image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -25,10 +26,15 @@ void free_pixels(dax_texture* image) {
   image->pixels = nullptr;
 }
 
-// Pixels are stored little-endian in the pack; copy them byte by byte so the
-// decode does not depend on the host's byte order or on alignment.
+// Pixels are stored little-endian in the pack: on a little-endian host the
+// whole picture is one copy, elsewhere each pixel is put together from its
+// bytes. Neither depends on the alignment of `data`.
 void copy_pixels(uint16_t* out, const uint8_t* data, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) out[i] = read_u16le(data + 2 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, data, static_cast<size_t>(count) * 2);
+  } else {
+    for (uint32_t i = 0; i < count; ++i) out[i] = read_u16le(data + 2 * i);
+  }
 }
 
 // One DATA chunk. Accepted only after a HEAD of format 1 and only when the

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "base/log.h"
 
@@ -181,8 +183,32 @@ int zu_packsystem::addpack(const char* path) {
 }
 
 void zu_packsystem::loadall() {
-  for (int i = 0; i < count_; ++i)
-    for (zu_packres& r : packs_[i]->entries) getobject(&r);
+  for (int i = 0; i < count_; ++i) {
+    zu_packparser* p = packs_[i];
+    // The pack is read once, front to back: every resource still to be made
+    // is read, in file order, into one buffer that each next one reuses,
+    // and made from there (fresh memory for each resource's bytes would
+    // cost more than the read). Whatever that leaves (a failed read) goes
+    // the usual way through getobject.
+    std::vector<zu_packres*> order;
+    size_t largest = 0;
+    for (zu_packres& r : p->entries) {
+      if (r.object || r.raw || !r.restype.load) continue;
+      order.push_back(&r);
+      if (r.size > largest) largest = r.size;
+    }
+    std::sort(order.begin(), order.end(), [](const zu_packres* a, const zu_packres* b) { return a->offset < b->offset; });
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[largest ? largest : 1]);
+    for (zu_packres* r : order) {
+      if (!buffer || std::fseek(p->file, static_cast<long>(r->offset), SEEK_SET) != 0 ||
+          !read_exact(p->file, buffer.get(), r->size))
+        break;
+      r->raw = buffer.get();
+      r->restype.load(r);
+      r->raw = nullptr;
+    }
+    for (zu_packres& r : p->entries) getobject(&r);
+  }
 }
 
 zu_packres* zu_packsystem::getres(uint32_t code, const char* name) {

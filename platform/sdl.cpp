@@ -16,9 +16,12 @@ namespace {
 
 struct sdl_state {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  bool vsync = false;
+  // The window's own pixels: the frame is scaled into them by a whole
+  // factor here, on the CPU, and handed to the window system as they are
+  // (cheaper than a renderer where the GPU is emulated, as under Xvfb).
+  SDL_Surface* surface = nullptr;
+  uint32_t colour_of[65536] = {};  // frame pixel -> the surface's pixel value
+  Uint32 table_format = 0;         // the surface format colour_of was made for
   Uint64 last_present = 0;
   double refresh_ms = 1000.0 / 60.0;
   // The frame on screen, so an unchanged frame is neither uploaded nor
@@ -48,10 +51,21 @@ struct sdl_state {
 
 sdl_state g;
 
-// Where the frame lies in the renderer's output, in output pixels.
+// The size of the window's pixels (larger than its size in window units on
+// a high-density display).
+void output_size(int* w, int* h) {
+  if (g.surface) {
+    *w = g.surface->w;
+    *h = g.surface->h;
+  } else {
+    SDL_GetWindowSize(g.window, w, h);
+  }
+}
+
+// Where the frame lies in the window's pixels.
 SDL_Rect frame_rect() {
   int ow = frame_width, oh = frame_height;
-  SDL_GetRendererOutputSize(g.renderer, &ow, &oh);
+  output_size(&ow, &oh);
   int scale = ow / frame_width < oh / frame_height ? ow / frame_width : oh / frame_height;
   if (scale < 1) scale = 1;
   SDL_Rect r;
@@ -67,7 +81,7 @@ SDL_Rect frame_rect() {
 bool window_to_frame(float wx, float wy, int* fx, int* fy) {
   int ww = 1, wh = 1, ow = 1, oh = 1;
   SDL_GetWindowSize(g.window, &ww, &wh);
-  SDL_GetRendererOutputSize(g.renderer, &ow, &oh);
+  output_size(&ow, &oh);
   const float ox = wx * static_cast<float>(ow) / static_cast<float>(ww > 0 ? ww : 1);
   const float oy = wy * static_cast<float>(oh) / static_cast<float>(wh > 0 ? wh : 1);
   const SDL_Rect r = frame_rect();
@@ -159,6 +173,75 @@ bool stylus(int kind, float wx, float wy, plat_message* out) {
   return true;
 }
 
+// Makes colour_of for the surface's pixel format (once per format).
+void make_colour_table(const SDL_PixelFormat* format) {
+  if (g.table_format == format->format) return;
+  for (uint32_t p = 0; p < 65536; ++p) {
+    const uint32_t r = (p >> 11) & 31, gr = (p >> 5) & 63, b = p & 31;
+    g.colour_of[p] = SDL_MapRGB(format, static_cast<Uint8>((r << 3) | (r >> 2)),
+                                static_cast<Uint8>((gr << 2) | (gr >> 4)), static_cast<Uint8>((b << 3) | (b >> 2)));
+  }
+  g.table_format = format->format;
+}
+
+// Scales the frame into rectangle `r` of the window's pixels (P: 32 or 16
+// bits a pixel): each frame pixel becomes a scale x scale square.
+template <typename P>
+void scale_into(const uint16_t* pixels, SDL_Surface* s, const SDL_Rect& r) {
+  const int scale = r.w / frame_width;
+  auto* row0 = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(r.y) * s->pitch +
+               static_cast<ptrdiff_t>(r.x) * static_cast<ptrdiff_t>(sizeof(P));
+  const size_t row_bytes = static_cast<size_t>(r.w) * sizeof(P);
+  for (int y = 0; y < frame_height; ++y) {
+    uint8_t* first = row0 + static_cast<ptrdiff_t>(y * scale) * s->pitch;
+    P* out = reinterpret_cast<P*>(first);
+    const uint16_t* in = pixels + y * frame_width;
+    for (int x = 0; x < frame_width; ++x) {
+      const P c = static_cast<P>(g.colour_of[in[x]]);
+      for (int k = 0; k < scale; ++k) *out++ = c;
+    }
+    for (int k = 1; k < scale; ++k) std::memcpy(first + static_cast<ptrdiff_t>(k) * s->pitch, first, row_bytes);
+  }
+}
+
+// Scales one frame into the window's pixels and shows them. The black bars
+// around the frame are painted only when the window was exposed or resized;
+// otherwise only the frame's rectangle is handed to the window system.
+// False when nothing could be shown.
+bool draw_frame(const uint16_t* pixels) {
+  if (g.redraw || !g.surface) {
+    g.surface = SDL_GetWindowSurface(g.window);  // a new one after a resize
+    if (!g.surface) return false;
+  }
+  SDL_Surface* s = g.surface;
+  const int bytes = s->format->BytesPerPixel;
+  if (bytes != 4 && bytes != 2) return false;  // window systems give 32 or 16 bits
+  make_colour_table(s->format);
+  const SDL_Rect r = frame_rect();
+  if (r.w > s->w || r.h > s->h) return false;
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+  if (g.redraw) {  // the bars: above, below, left and right of the frame
+    const Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
+    const SDL_Rect bars[4] = {{0, 0, s->w, r.y},
+                              {0, r.y + r.h, s->w, s->h - r.y - r.h},
+                              {0, r.y, r.x, r.h},
+                              {r.x + r.w, r.y, s->w - r.x - r.w, r.h}};
+    SDL_FillRects(s, bars, 4, black);
+  }
+  if (bytes == 4)
+    scale_into<uint32_t>(pixels, s, r);
+  else
+    scale_into<uint16_t>(pixels, s, r);
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  if (g.redraw) {
+    SDL_UpdateWindowSurface(g.window);
+  } else {
+    SDL_UpdateWindowSurfaceRects(g.window, &r, 1);
+  }
+  g.redraw = false;
+  return true;
+}
+
 void audio_callback(void*, Uint8* stream, int len) {
   int16_t* out = reinterpret_cast<int16_t*>(stream);
   int want = len / 2;
@@ -195,6 +278,12 @@ int plat_open_display() {
     SDL_Quit();
     return -1;
   }
+  // On X11 the window's pixels go to the server as they are (shared
+  // memory), rather than through a GPU texture: no GL driver is loaded,
+  // which saves start-up time and memory, and where the GPU is emulated in
+  // software, most of the cost of a frame.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const int fits = largest_fitting_scale();
   int scale = g.wanted.scale >= 1 ? g.wanted.scale : fits;
   if (scale > fits) scale = fits;
@@ -213,70 +302,42 @@ int plat_open_display() {
     return -1;
   }
   SDL_SetWindowMinimumSize(g.window, frame_width, frame_height);
-  g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!g.renderer) g.renderer = SDL_CreateRenderer(g.window, -1, 0);
-  if (!g.renderer) {
+  g.surface = SDL_GetWindowSurface(g.window);
+  if (!g.surface) {
     log_message(log_error, "talvex: cannot draw into the window: %s", SDL_GetError());
-    SDL_DestroyWindow(g.window);
-    g.window = nullptr;
-    SDL_Quit();
-    return -1;
-  }
-  SDL_RendererInfo info;
-  g.vsync = SDL_GetRendererInfo(g.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
-  g.texture = SDL_CreateTexture(g.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                frame_width, frame_height);
-  if (!g.texture) {
-    log_message(log_error, "talvex: cannot create the frame texture: %s", SDL_GetError());
     plat_close_display();
     return -1;
   }
   g.last_present = SDL_GetPerformanceCounter();
   g.shown_valid = false;
+  g.redraw = true;
   g.pending_count = 0;
   return 0;
 }
 
 void plat_close_display() {
-  if (g.texture) SDL_DestroyTexture(g.texture);
-  if (g.renderer) SDL_DestroyRenderer(g.renderer);
-  if (g.window) SDL_DestroyWindow(g.window);
-  g.texture = nullptr;
-  g.renderer = nullptr;
+  if (g.window) SDL_DestroyWindow(g.window);  // frees its surface too
+  g.surface = nullptr;
   g.window = nullptr;
   SDL_Quit();
 }
 
 int plat_present(const uint16_t* pixels) {
-  bool drawn = false;
-  if (pixels && g.renderer) {
+  if (pixels && g.window) {
     const bool same = g.shown_valid && !g.redraw && std::memcmp(pixels, g.shown, sizeof g.shown) == 0;
     if (!same) {
       std::memcpy(g.shown, pixels, sizeof g.shown);
       g.shown_valid = true;
-      g.redraw = false;
-      SDL_UpdateTexture(g.texture, nullptr, pixels, frame_width * 2);
-      const SDL_Rect r = frame_rect();
-      int ow = 0, oh = 0;
-      SDL_GetRendererOutputSize(g.renderer, &ow, &oh);
-      if (r.x > 0 || r.y > 0 || r.w < ow || r.h < oh) {  // black bars around the frame
-        SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(g.renderer);
-      }
-      SDL_RenderCopy(g.renderer, g.texture, nullptr, &r);
-      SDL_RenderPresent(g.renderer);
-      drawn = true;
+      draw_frame(pixels);
     }
   }
-  // Pacing: vsync normally blocks in RenderPresent. When nothing was drawn,
-  // or vsync is missing (or the window is hidden and the compositor does
-  // not throttle), wait out the rest of one refresh, or until a window
-  // message arrives, so an idle screen does not spin a core.
+  // Pacing: wait out the rest of one refresh, or until a window message
+  // arrives, so that an idle screen does not spin a core.
   const Uint64 freq = SDL_GetPerformanceFrequency();
   const Uint64 now = SDL_GetPerformanceCounter();
   const double spent_ms = static_cast<double>(now - g.last_present) * 1000.0 / static_cast<double>(freq);
   const double budget = pixels ? g.refresh_ms - 1.0 : 30.0;
-  if (!(drawn && g.vsync) && spent_ms < budget) {
+  if (spent_ms < budget) {
     const int wait_ms = static_cast<int>(budget - spent_ms);
     if (wait_ms > 0 && SDL_WaitEventTimeout(nullptr, wait_ms) == 1) {
       // A message came early: the caller handles it and presents again
@@ -308,7 +369,10 @@ int plat_poll_message(plat_message* out) {
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
           g.redraw = true;
-          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) note_window_size();
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            g.surface = nullptr;  // no longer valid; draw_frame asks for the new one
+            note_window_size();
+          }
         }
         break;
       case SDL_KEYDOWN: {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Start-up to the first frame on screen, under Xvfb: CPU time, wall time and
-# peak resident size at the game's first SDL_RenderPresent, the median of
+# peak resident size when the game shows its first frame, the median of
 # RUNS runs (default 9). The game is ended right after that frame.
 #   bash bench/desktop/first_frame.sh [GAME [RUNS]]     (default build/talvex)
 set -euo pipefail

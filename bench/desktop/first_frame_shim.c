@@ -1,5 +1,5 @@
 /* bench/desktop/first_frame_shim.c - preloaded into the game by
- * first_frame.sh: at the first SDL_RenderPresent it prints the process's CPU
+ * first_frame.sh: when the first frame is shown it prints the process's CPU
  * time, the wall time since the process started and the peak resident size,
  * then ends the process. Measures start-up to the first frame on screen. */
 #define _GNU_SOURCE
@@ -39,15 +39,37 @@ static double process_start_wall(void) {
   return (double)start / (double)sysconf(_SC_CLK_TCK);
 }
 
-void SDL_RenderPresent(void* renderer) {
+/* Prints the figures and ends the process; called after the first frame
+ * was handed to the window system. */
+static void report(void) {
   const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
   const double wall = seconds(CLOCK_BOOTTIME) - process_start_wall();
   struct rusage ru;
   getrusage(RUSAGE_SELF, &ru);
-  void (*real)(void*) = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
-  if (real) real(renderer);
   fprintf(stderr, "first-frame cpu_ms=%.1f wall_ms=%.0f peak_rss_kib=%ld\n", cpu * 1000.0, wall * 1000.0,
           ru.ru_maxrss);
   fflush(stderr);
   _exit(0);
+}
+
+/* The game shows a frame through one of these, depending on its backend. */
+void SDL_RenderPresent(void* renderer) {
+  void (*real)(void*) = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
+  if (real) real(renderer);
+  report();
+}
+
+int SDL_UpdateWindowSurface(void* window) {
+  int (*real)(void*) = (int (*)(void*))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+  if (real) real(window);
+  report();
+  return 0;
+}
+
+int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
+  int (*real)(void*, const void*, int) =
+      (int (*)(void*, const void*, int))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
+  if (real) real(window, rects, count);
+  report();
+  return 0;
 }

@@ -186,6 +186,38 @@ TEST_F(PackTest, DataAndObjectLifeCycle) {
   EXPECT_EQ(g_unloads, 2);  // the registry's destruction released it
 }
 
+TEST_F(PackTest, LoadAllMakesEveryObjectOnceFromItsOwnBytes) {
+  g_loads = g_unloads = 0;
+  pack_builder a, b;
+  a.add(type_imag, "A1", bytes_of("first"));
+  a.add(type_midi, "Song", bytes_of("notes"));
+  a.add(type_imag, "A2", bytes_of(""));
+  a.add(type_imag, "A3", bytes_of(std::string(5000, 'x') + "end"));
+  b.add(type_imag, "B1", bytes_of("second pack"));
+  zu_packsystem reg;
+  reg.addtype(type_imag, counting_load, counting_unload);
+  reg.addtype(type_midi, nullptr, nullptr);
+  ASSERT_EQ(reg.addpack(write("a.pak", a.bytes).c_str()), 0);
+  ASSERT_EQ(reg.addpack(write("b.pak", b.bytes).c_str()), 0);
+  getobject(reg.getres(type_imag, "A1"));           // made before: not made again
+  ASSERT_NE(getdata(reg.getres(type_imag, "A2")), nullptr);  // its bytes already read
+  EXPECT_EQ(g_loads, 1);
+  reg.loadall();
+  EXPECT_EQ(g_loads, 4);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } want[] = {{"A1", "first"}, {"A2", ""}, {"A3", std::string(5000, 'x') + "end"}, {"B1", "second pack"}};
+  for (const auto& w : want) {
+    zu_packres* r = reg.getres(type_imag, w.name);
+    ASSERT_NE(r, nullptr) << w.name;
+    EXPECT_EQ(*static_cast<std::string*>(r->object), w.bytes) << w.name;
+    EXPECT_EQ(r->raw, nullptr) << w.name;
+  }
+  EXPECT_EQ(reg.getres(type_midi, "Song")->object, nullptr);
+  EXPECT_EQ(reg.getres(type_midi, "Song")->raw, nullptr);  // nothing to make: not kept
+}
+
 TEST_F(PackTest, MissingFileLogsTwoErrorLines) {
   zu_packsystem reg;
   const std::string path = (dir_ / "nowhere.pak").string();
