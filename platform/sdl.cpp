@@ -141,9 +141,9 @@ bool invisible_driver(const char* name) {
   return name && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
 }
 
-// Runs `open` with stderr sent to /dev/null: the sound libraries below SDL
-// print many lines of their own when no device is there, and the game says
-// it once, plainly, instead.
+// Runs `open` with stderr sent to /dev/null: the sound and window system
+// libraries below SDL print lines of their own when no device or display is
+// there, and the game says it once, plainly, instead.
 template <typename F>
 auto quietly(F open) {
   std::fflush(stderr);
@@ -264,7 +264,10 @@ void audio_callback(void*, Uint8* stream, int len) {
 int plat_open_display() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  // The window systems' libraries print lines of their own while SDL tries
+  // them (a Wayland client without XDG_RUNTIME_DIR, ...); the game says
+  // plainly what went wrong instead.
+  if (quietly([] { return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }) != 0) {
     log_message(log_error, "talvex: cannot open a display: %s", SDL_GetError());
     return -1;
   }

@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-dev libcairo2-dev libfreetype-dev libpng-dev fonts-dejavu-core
   clang libclang-rt-14-dev
+  file lintian desktop-file-utils appstream xvfb xdotool
 )
 
 missing=()

@@ -35,3 +35,16 @@ foreach(c ${cases})
     message(SEND_ERROR "${what}: stderr does not match ${want_err}:\n${err}")
   endif()
 endforeach()
+
+# No display and no driver named: SDL would fall back to a driver that shows
+# nothing; the game refuses it with one line and exit 1. (Skipped where a
+# console display could be opened instead.)
+if(NOT EXISTS /dev/dri)
+  unset(ENV{DISPLAY})
+  unset(ENV{WAYLAND_DISPLAY})
+  unset(ENV{SDL_VIDEODRIVER})
+  execute_process(COMMAND ${GAME} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
+  if(NOT status EQUAL 1 OR NOT err MATCHES "^talvex: no display found: [^\n]*\n$")
+    message(SEND_ERROR "without a display: status ${status}, wanted 1 and one line; stderr:\n${err}")
+  endif()
+endif()
