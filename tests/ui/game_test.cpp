@@ -208,6 +208,21 @@ TEST_F(Game, TicksPerFrameSetTheGameClock) {
   EXPECT_NEAR(static_cast<double>(r.audio.size()), r.frames * 1000 * 22050 / 10000.0, 2048);
 }
 
+TEST_F(Game, ANewPlayerNamedAndTheGameLeftWithTheKeyboard) {
+  // The stylus only to pass the logo and the title and to choose the empty
+  // slot; then the name typed, and Esc back out of every screen; Enter says
+  // yes to quitting.
+  const shot_run_result r = run(to_player_select + new_player_button + "key K\nkey i\nkey x\nkey backspace\n" +
+                                "key m\nwait 2\nkey enter\nwait 5\nkey esc\nwait 5\nkey esc\nwait 5\n" +
+                                "shot back_in_select\nkey esc\nwait 5\nkey enter\nwait 100\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_LT(r.frames, logo_frames + 70);  // Enter in the dialog quit, long before the script ends
+  const profile kim = read_profile_file(dirs.data_dir, 0);
+  EXPECT_STREQ(kim.name, "Kim");
+  EXPECT_EQ(kim.highest_level, 1);
+  EXPECT_EQ(pixel(r.shots.at("back_in_select"), 6, 107), placeholder_colour("Button_Blue_On"));
+}
+
 TEST(ShotScript, ParsesCommandsIntoFramesAndReportsBadLines) {
   shot_script s;
   std::string error;
@@ -229,7 +244,16 @@ TEST(ShotScript, ParsesCommandsIntoFramesAndReportsBadLines) {
   EXPECT_EQ(s.ticks.at(0), 1000);
   EXPECT_EQ(s.ticks.at(5), 166);
   EXPECT_EQ(s.end_frame, 5);
-  for (const char* bad : {"jump 1\n", "wait\n", "tap 10\n", "tap 240 0\n", "wait 3 4\n", "shot\n", "ticks -1\n"}) {
+  ASSERT_EQ(shot_parse("wait 2\nkey esc\nkey enter\nkey backspace\nkey space\nkey q\nkey ~\n", s, error), 0) << error;
+  const int keys[] = {plat_key_escape, plat_key_enter, plat_key_backspace, ' ', 'q', '~'};
+  ASSERT_EQ(s.events.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(s.events[i].frame, 2);  // keys stay on their frame
+    EXPECT_EQ(s.events[i].kind, plat_msg_key);
+    EXPECT_EQ(s.events[i].x, keys[i]);
+  }
+  for (const char* bad : {"jump 1\n", "wait\n", "tap 10\n", "tap 240 0\n", "wait 3 4\n", "shot\n", "ticks -1\n",
+                          "key\n", "key ab\n", "key escape\n"}) {
     EXPECT_EQ(shot_parse(bad, s, error), -1) << bad;
     EXPECT_NE(error.find("line 1"), std::string::npos) << bad;
   }
