@@ -8,6 +8,8 @@
 #include "physics/rope.h"
 #include "physics/sound.h"
 #include "physics/step.h"
+#include "platform/log.h"
+#include "world/catalogue.h"
 #include "world/world.h"
 
 struct world_snapshot {
@@ -30,6 +32,7 @@ struct world_snapshot {
 namespace {
 
 void drop_sound(zu_packres*, fixed, void*) {}
+void drop_log(int, const char*, void*) {}
 
 // Makes table[i] hold a copy of `record` (or be empty), reusing the object.
 template <typename T>
@@ -44,6 +47,13 @@ void restore_slot(T** table, int i, bool present, const T& record) {
 }
 
 }  // namespace
+
+void sim_setup_headless() {
+  log_set_sink(drop_log, nullptr);
+  log_set_stderr(false);
+  build_catalogue();
+  sim_set_quiet(true);
+}
 
 int sim_load_bytes(const uint8_t* bytes, uint32_t length) {
   const int r = load_level(0, bytes, length);
@@ -77,6 +87,31 @@ int sim_run_until_outcome(int max_steps) {
     if (level_outcome != 0) return k;
   }
   return -1;
+}
+
+int sim_play(const sim_cut* cuts, int count, int max_steps, int* at, int* picked) {
+  int next = 0;
+  for (int k = 0; k < max_steps; ++k) {
+    for (; next < count && cuts[next].step <= k; ++next) {
+      const sim_cut& c = cuts[next];
+      int slot = c.slot;
+      if (slot < 0) {
+        slot = sim_cut_tap(c.x, c.y);
+      } else if (sim_cut_slot(slot) != 0) {
+        slot = -1;
+      }
+      if (picked) picked[next] = slot;
+    }
+    world_step(0);
+    if (level_outcome != 0) {
+      if (at) *at = k + 1;
+      for (; picked && next < count; ++next) picked[next] = -1;
+      return level_outcome;
+    }
+  }
+  for (; picked && next < count; ++next) picked[next] = -1;
+  if (at) *at = max_steps;
+  return level_outcome;
 }
 
 void sim_set_quiet(bool quiet) { physics_set_sound_hook(quiet ? drop_sound : nullptr, nullptr); }

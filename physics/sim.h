@@ -1,5 +1,6 @@
-// physics/sim.h - a simulation session without a window, for tools (the
-// level simulator, the level compiler's checks, the solver) and tests.
+// physics/sim.h - a simulation session without a window: the one way the
+// tools (talvex-sim, talvex-solve and its level measures), the level tests,
+// the physics tests, the level fuzzer and the world benchmark run a level.
 //
 // It drives the same world and world_step as the game: load a level, cut
 // ropes as the scissors button does (by slot, or by a tap through rope_pick
@@ -25,6 +26,11 @@
 #include <cstdint>
 #include <string>
 
+// Builds the catalogue without resources and silences the log and the
+// sounds: what a tool or test that runs levels from bytes needs first. Safe
+// to call more than once.
+void sim_setup_headless();
+
 // Loads a level from the raw bytes of a level resource and sets
 // level_outcome to 0, as the gameplay screen does. Returns load_level's result.
 int sim_load_bytes(const uint8_t* bytes, uint32_t length);
@@ -43,6 +49,23 @@ void sim_step();
 // which level_outcome is not 0. Returns that step's number (counting the
 // steps of this call from 0), or -1 when the outcome stayed 0.
 int sim_run_until_outcome(int max_steps);
+
+// One cut of a scripted play. It happens just before world step `step`
+// (steps count from 0): the rope in `slot`, or, when slot is -1, the rope
+// that a tap at screen pixel (x, y) selects (sim_cut_tap).
+struct sim_cut {
+  int step;
+  int slot;
+  int x, y;
+};
+
+// Plays `count` cuts (sorted by step) on the level just loaded, stepping up
+// to max_steps times and stopping after the step that decides the outcome.
+// Returns level_outcome (1 won, -1 lost, 0 undecided); *at (if given) gets
+// the number of steps run (the deciding step + 1, or max_steps); picked (if
+// given, count entries) gets the slot each cut removed, -1 for none.
+int sim_play(const sim_cut* cuts, int count, int max_steps, int* at = nullptr,
+             int* picked = nullptr);
 
 // Silences the simulation's sounds (a hook that drops them); false restores
 // playing through the effect voices.

@@ -7,7 +7,7 @@
 
 #include "pack/chunk.h"
 #include "tools/level/levelfmt.h"
-#include "tools/solve/levelsim.h"
+#include "physics/sim.h"
 #include "world/world.h"
 
 namespace {
@@ -114,8 +114,9 @@ TEST(level_format, chunks_in_loader_order_with_exact_records) {
 }
 
 TEST(level_format, loader_builds_what_the_text_says) {
-  ls_session s;
-  ASSERT_TRUE(s.load(lf_compile(parse_ok(sample_level))));
+  sim_setup_headless();
+  const byte_block bytes = lf_compile(parse_ok(sample_level));
+  ASSERT_EQ(sim_load_bytes(bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
   ASSERT_EQ(node_count, 4);
   ASSERT_EQ(rig_count, 2);
   ASSERT_EQ(rope_count, 3);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "physics/rope.h"
+#include "physics/sim.h"
 #include "tools/level/levelfmt.h"
-#include "tools/solve/levelsim.h"
 #include "world/world.h"
 
 namespace {
@@ -40,8 +40,20 @@ std::vector<std::string> level_files() {
 struct loaded {
   lf_level level;
   byte_block bytes;
-  std::vector<ls_tap> taps;
+  std::vector<sim_cut> taps;
 };
+
+// Loads the level's bytes into the world (outcome 0); true when it loads.
+bool start(const loaded& l) {
+  sim_setup_headless();
+  return sim_load_bytes(l.bytes.data(), static_cast<uint32_t>(l.bytes.size())) == 0;
+}
+
+// Plays taps from the start; the outcome, and in *at the steps run.
+int play(const loaded& l, const std::vector<sim_cut>& taps, int* at) {
+  if (!start(l)) return -2;
+  return sim_play(taps.data(), static_cast<int>(taps.size()), max_steps, at);
+}
 
 loaded load(const std::string& path) {
   loaded l;
@@ -50,7 +62,7 @@ loaded load(const std::string& path) {
   std::string error;
   EXPECT_TRUE(lf_parse(std::string(text.begin(), text.end()), l.level, error)) << path << ":" << error;
   l.bytes = lf_compile(l.level);
-  for (const lf_tap& t : l.level.solution) l.taps.push_back({t.x, t.y, t.step});
+  for (const lf_tap& t : l.level.solution) l.taps.push_back({t.step, -1, t.x, t.y});
   return l;
 }
 
@@ -72,27 +84,26 @@ TEST_P(level_check, solution_wins_within_a_minute) {
   const loaded l = load(GetParam());
   ASSERT_FALSE(l.taps.empty()) << "the level has no solution";
   int at = 0;
-  EXPECT_EQ(ls_play(l.bytes, l.taps, max_steps, &at), 1) << "decided at step " << at;
+  EXPECT_EQ(play(l, l.taps, &at), 1) << "decided at step " << at;
 }
 
 TEST_P(level_check, not_won_without_a_cut) {
   const loaded l = load(GetParam());
   int at = 0;
-  EXPECT_NE(ls_play(l.bytes, {}, max_steps, &at), 1) << "won by itself at step " << at;
+  EXPECT_NE(play(l, {}, &at), 1) << "won by itself at step " << at;
 }
 
 TEST_P(level_check, calm_while_the_player_looks) {
   const loaded l = load(GetParam());
-  ls_session s;
-  ASSERT_TRUE(s.load(l.bytes));
+  ASSERT_TRUE(start(l));
   std::vector<fixed_vec> start(static_cast<size_t>(node_count));
   for (int i = 0; i < node_count; ++i)
     if (nodes[i]) start[static_cast<size_t>(i)] = node_world_position(nodes[i]);
   double worst = 0;
   int worst_slot = -1;
   for (int step = 0; step < look_steps; ++step) {
-    s.step();
-    ASSERT_EQ(s.outcome(), 0) << "decided at step " << step + 1;
+    sim_step();
+    ASSERT_EQ(level_outcome, 0) << "decided at step " << step + 1;
     for (int i = 0; i < node_count; ++i) {
       const node* n = nodes[i];
       if (!n || !coloured(n->type->kind)) continue;
@@ -112,8 +123,7 @@ TEST_P(level_check, calm_while_the_player_looks) {
 
 TEST_P(level_check, taps_pick_their_ropes_cleanly) {
   const loaded l = load(GetParam());
-  ls_session s;
-  ASSERT_TRUE(s.load(l.bytes));
+  ASSERT_TRUE(start(l));
   size_t next = 0;
   for (int step = 0; step < max_steps && next < l.level.solution.size(); ++step) {
     while (next < l.level.solution.size() && l.level.solution[next].step <= step) {
@@ -136,10 +146,10 @@ TEST_P(level_check, taps_pick_their_ropes_cleanly) {
         EXPECT_GE(d, 4.0) << where << " is " << d << " pixels from rope "
                           << l.level.ropes[static_cast<size_t>(o)].name;
       }
-      s.tap(t.x, t.y);
+      sim_cut_tap(t.x, t.y);
     }
-    s.step();
-    ASSERT_EQ(s.outcome() == -1, false) << "lost at step " << step + 1;
+    sim_step();
+    ASSERT_EQ(level_outcome == -1, false) << "lost at step " << step + 1;
   }
 }
 
@@ -150,7 +160,7 @@ TEST_P(level_check, forgives_cuts_a_quarter_second_off) {
   size_t combos = 1;
   for (size_t i = 0; i < n; ++i) combos *= 3;
   for (size_t c = 0; c < combos; ++c) {
-    std::vector<ls_tap> taps = l.taps;
+    std::vector<sim_cut> taps = l.taps;
     std::string shifts;
     size_t code = c;
     for (size_t i = 0; i < n; ++i) {
@@ -160,9 +170,9 @@ TEST_P(level_check, forgives_cuts_a_quarter_second_off) {
       shifts += (shifts.empty() ? "" : " ") + std::to_string(shift);
     }
     std::stable_sort(taps.begin(), taps.end(),
-                     [](const ls_tap& a, const ls_tap& b) { return a.step < b.step; });
+                     [](const sim_cut& a, const sim_cut& b) { return a.step < b.step; });
     int at = 0;
-    EXPECT_EQ(ls_play(l.bytes, taps, max_steps, &at), 1)
+    EXPECT_EQ(play(l, taps, &at), 1)
         << "shifts " << shifts << ": decided at step " << at;
   }
 }

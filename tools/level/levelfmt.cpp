@@ -1,6 +1,7 @@
 // tools/level/levelfmt.cpp - level text parser, OOID writer and reader.
 #include "tools/level/levelfmt.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -275,6 +276,7 @@ struct parser {
   };
   std::vector<rope_len> rope_lengths;
   std::vector<pending_ref> tap_rope;
+  std::vector<std::vector<pending_ref>> order_ropes;
 
   bool fail(int at, const std::string& msg) {
     error = std::to_string(at) + ": " + msg;
@@ -554,6 +556,13 @@ struct parser {
         continue;
       }
       if (in_solution) return fail("only taps may follow the 'solution' line");
+      if (w[0] == "order") {
+        if (w.size() < 3) return fail("an order line names two ropes or more: order ROPE ROPE ...");
+        std::vector<pending_ref> refs;
+        for (size_t i = 1; i < w.size(); ++i) refs.push_back({line, w[i]});
+        order_ropes.push_back(refs);
+        continue;
+      }
       if (w[0] == "empty") {
         if (!empty_slot(w)) return false;
         continue;
@@ -649,6 +658,18 @@ struct parser {
       if (it == names.end()) return fail(p.line, "unknown rope '" + p.name + "'");
       if (it->second.t != table::rope) return fail(p.line, "'" + p.name + "' is not a rope");
       lv.solution[i].rope = it->second.slot;
+    }
+    for (const std::vector<pending_ref>& refs : order_ropes) {
+      std::vector<int> order;
+      for (const pending_ref& p : refs) {
+        auto it = names.find(p.name);
+        if (it == names.end()) return fail(p.line, "unknown rope '" + p.name + "'");
+        if (it->second.t != table::rope) return fail(p.line, "'" + p.name + "' is not a rope");
+        if (std::find(order.begin(), order.end(), it->second.slot) != order.end())
+          return fail(p.line, "rope '" + p.name + "' twice in one order");
+        order.push_back(it->second.slot);
+      }
+      lv.orders.push_back(order);
     }
     return true;
   }

@@ -67,6 +67,10 @@ struct lf_level {
   std::vector<lf_image> images;
   std::vector<lf_rope> ropes;
   std::vector<lf_tap> solution;
+  // The intended orders of a level whose idea is an order (`order` lines):
+  // each lists rope slots in the order they are meant to be cut. Empty when
+  // the order is not the idea. Text only: the compiled level omits them.
+  std::vector<std::vector<int>> orders;
 };
 
 // Parses level text. On failure returns false and sets `error` to

@@ -13,6 +13,14 @@
 //
 // --trace N plays the level's own solution (taps through rope_pick; with
 // --nocut no taps at all) and prints every ball every N steps: for tuning.
+//
+//   talvex-solve LEVEL.txt --stats [--update]
+//   talvex-solve --table LEVEL.txt...
+//
+// --stats prints the level's measures (tools/solve/measures.h) as the stats
+// block of its header; --update also writes that block into the file.
+// --table prints docs/levels-table.md from the levels' headers.
+// --likeness lists the earlier levels most like this one.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +30,10 @@
 #include <string>
 #include <vector>
 
+#include "physics/sim.h"
 #include "tools/level/levelfmt.h"
-#include "tools/solve/levelsim.h"
+#include "tools/solve/levels.h"
+#include "tools/solve/measures.h"
 #include "world/world.h"
 
 namespace {
@@ -34,7 +44,7 @@ struct cut {
 };
 
 struct search {
-  ls_session sim;
+  int steps = 0;
   int grid = 20, until = 600, max_cuts = 2, max_steps = 3600;
   int rope_total = 0;
   std::vector<cut> current;
@@ -45,15 +55,22 @@ struct search {
     int at;
   };
   std::vector<win> wins;
+  std::vector<world_snapshot*> snaps;  // one per depth
+
+  ~search() {
+    for (world_snapshot* p : snaps) sim_snapshot_free(p);
+  }
 
   // Walks forward from the current state; at every grid step branches on
   // each rope still there.
   void walk() {
     ++runs;
-    while (sim.steps() < max_steps) {
-      const int t = sim.steps();
+    while (steps < max_steps) {
+      const int t = steps;
       if (t % grid == 0 && t <= until && static_cast<int>(current.size()) < max_cuts) {
-        ls_snapshot snap;
+        const size_t depth = current.size();
+        while (snaps.size() <= depth) snaps.push_back(sim_snapshot_new());
+        world_snapshot* snap = snaps[depth];
         bool saved = false;
         for (int r = 0; r < rope_total; ++r) {
           if (cut_done[static_cast<size_t>(r)]) continue;
@@ -61,24 +78,26 @@ struct search {
           // each cut, so two cuts never fall on the same grid step.
           if (!current.empty() && current.back().step == t) continue;
           if (!saved) {
-            sim.save(snap);
+            sim_snapshot(snap);
             saved = true;
           }
-          if (!sim.cut(r)) continue;  // gone with its ball
+          if (sim_cut_slot(r) != 0) continue;  // gone with its ball
           current.push_back({r, t});
           cut_done[static_cast<size_t>(r)] = true;
           walk();
           cut_done[static_cast<size_t>(r)] = false;
           current.pop_back();
-          sim.restore(snap);
+          sim_restore(snap);
+          steps = t;
         }
       }
-      sim.step();
-      if (sim.outcome() == 1) {
-        wins.push_back({current, sim.steps()});
+      sim_step();
+      ++steps;
+      if (level_outcome == 1) {
+        wins.push_back({current, steps});
         return;
       }
-      if (sim.outcome() != 0) return;
+      if (level_outcome != 0) return;
     }
   }
 };
@@ -112,13 +131,12 @@ void print_nodes(const lf_level& lv) {
 }
 
 int trace(const lf_level& lv, const byte_block& bytes, int every, int steps, bool nocut) {
-  ls_session s;
-  if (!s.load(bytes)) return 1;
+  if (sim_load_bytes(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0) return 1;
   size_t next = 0;
   for (int step = 0; step < steps; ++step) {
     while (!nocut && next < lv.solution.size() && lv.solution[next].step <= step) {
       const lf_tap& t = lv.solution[next++];
-      const int slot = s.tap(t.x, t.y);
+      const int slot = sim_cut_tap(t.x, t.y);
       std::printf("step %d: tap %d %d cuts %s\n", step, t.x, t.y,
                   slot >= 0 ? lv.ropes[static_cast<size_t>(slot)].name.c_str() : "nothing");
     }
@@ -126,11 +144,11 @@ int trace(const lf_level& lv, const byte_block& bytes, int every, int steps, boo
       std::printf("%5d", step);
       print_nodes(lv);
     }
-    s.step();
-    if (s.outcome() != 0) {
+    sim_step();
+    if (level_outcome != 0) {
       std::printf("%5d", step + 1);
       print_nodes(lv);
-      std::printf("outcome %d at step %d\n", s.outcome(), step + 1);
+      std::printf("outcome %d at step %d\n", level_outcome, step + 1);
       return 0;
     }
   }
@@ -139,20 +157,99 @@ int trace(const lf_level& lv, const byte_block& bytes, int every, int steps, boo
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: talvex-solve LEVEL.txt [--grid G] [--until T] [--cuts N] [--steps S]\n");
+  std::fprintf(stderr,
+               "usage: talvex-solve LEVEL.txt [--grid G] [--until T] [--cuts N] [--steps S]\n"
+               "       talvex-solve LEVEL.txt --trace N [--nocut]\n"
+               "       talvex-solve LEVEL.txt --stats [--update]\n"
+               "       talvex-solve LEVEL.txt --likeness\n"
+               "       talvex-solve --table LEVEL.txt...\n");
   return 2;
+}
+
+int stats(const char* path, bool update) {
+  level_file f;
+  std::string error;
+  if (!lv_read(path, f, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::vector<lm_earlier> earlier;
+  if (!lv_read_earlier(path, f.number, earlier, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  lm_stats s;
+  if (lm_measure(f.level, f.number, earlier, s) != 0) {
+    std::fprintf(stderr, "%s: the loader refused the level\n", path);
+    return 1;
+  }
+  const std::vector<std::string> lines = lm_stats_lines(f.level, s);
+  for (const std::string& l : lines) std::printf("%s\n", l.c_str());
+  const std::vector<lm_gate_failure> failed = lm_gates(f.number, f.level, s);
+  if (f.number >= lm_first_gated_level)
+    std::printf("gates: %s\n", failed.empty() ? "all passed" : "");
+  for (const lm_gate_failure& g : failed) std::printf("  %s: %s\n", g.gate.c_str(), g.why.c_str());
+  if (update) {
+    const std::string text = lm_write_stats_block(f.text, lines);
+    if (text != f.text && !lv_write_text(path, text)) {
+      std::fprintf(stderr, "%s: cannot write the file\n", path);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// The earlier levels most like this one.
+int likeness(const char* path) {
+  level_file f;
+  std::string error;
+  std::vector<lm_earlier> earlier;
+  if (!lv_read(path, f, error) || !lv_read_earlier(path, f.number, earlier, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  lm_stats s;
+  lm_compare(f.level, earlier, s);
+  for (size_t i = 0; i < s.likeness.size(); ++i) {
+    const lm_likeness& l = s.likeness[i];
+    if (i >= 5 && !l.flagged) break;
+    std::printf("level %2d: layout %3.0f %% contained, taps %d of %d repeated%s\n", l.level,
+                100 * l.contained, l.taps_replayed, l.taps, l.flagged ? "  FLAGGED" : "");
+  }
+  return 0;
+}
+
+int table(int count, char** paths) {
+  std::vector<std::string> files(paths, paths + count);
+  std::string out, error;
+  if (!lv_table(files, out, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
+  if (!std::strcmp(argv[1], "--table")) return table(argc - 2, argv + 2);
+  if (argc == 3 && !std::strcmp(argv[2], "--likeness")) return likeness(argv[1]);
   const char* path = argv[1];
   int grid = 20, until = 600, cuts = -1, steps = 3600, every = 0;
-  bool nocut = false;
+  bool nocut = false, want_stats = false, update = false;
   for (int i = 2; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--nocut")) {
       nocut = true;
+      continue;
+    }
+    if (!std::strcmp(argv[i], "--stats")) {
+      want_stats = true;
+      continue;
+    }
+    if (!std::strcmp(argv[i], "--update")) {
+      update = true;
       continue;
     }
     if (i + 1 >= argc) return usage();
@@ -166,6 +263,9 @@ int main(int argc, char** argv) {
     ++i;
   }
   if (grid < 1 || until < 0 || steps < 1) return usage();
+  if (update && !want_stats) return usage();
+  sim_setup_headless();
+  if (want_stats) return stats(path, update);
   byte_block text;
   if (!read_file(path, text)) {
     std::fprintf(stderr, "%s: cannot read the file\n", path);
@@ -188,7 +288,7 @@ int main(int argc, char** argv) {
   s.max_steps = steps;
   s.rope_total = static_cast<int>(lv.ropes.size());
   s.cut_done.assign(lv.ropes.size(), false);
-  if (!s.sim.load(bytes)) {
+  if (sim_load_bytes(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0) {
     std::fprintf(stderr, "%s: the loader refused the level\n", path);
     return 1;
   }

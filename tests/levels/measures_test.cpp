@@ -1,0 +1,254 @@
+// The level measures on small made-up levels whose figures are known, the
+// stats block in a header, the likeness metric and the gates' arithmetic.
+#include "tools/solve/measures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+lf_level parse(const std::string& text) {
+  lf_level lv;
+  std::string error;
+  EXPECT_TRUE(lf_parse(text, lv, error)) << error;
+  return lv;
+}
+
+lm_stats measure(const std::string& text, int number = 20) {
+  lm_stats s;
+  EXPECT_EQ(lm_measure(parse(text), number, {}, s), 0);
+  return s;
+}
+
+// Two balls, each over its own pot: both cuts are needed, in either order.
+const char* two_drops = R"(title Two Drops
+pin pa at 60 40
+pin pb at 180 40
+blue ball a at 60 100
+gold ball b at 180 100
+blue pot apot at 60 220
+gold pot bpot at 180 220
+rope ra from pa to a slack -3.3
+rope rb from pb to b slack -3.3
+solution
+tap 60 70 step 30 cuts ra
+tap 180 70 step 60 cuts rb
+)";
+
+TEST(measures, two_drops_need_both_cuts_in_any_order) {
+  const lm_stats s = measure(two_drops);
+  EXPECT_EQ(s.ropes, 2);
+  EXPECT_EQ(s.intended, 2);
+  EXPECT_EQ(s.solution_outcome, 1);
+  EXPECT_EQ(s.first_cut, 30);
+  EXPECT_GT(s.solution_step, 60);
+  EXPECT_EQ(s.step0_outcome, 1);
+  EXPECT_EQ(s.orders_tried, 2);
+  EXPECT_EQ(s.orders_won, 2);
+  EXPECT_EQ(s.orders_won_unintended, 0);  // no order line: not an order level
+  // One cut never wins, and the search covered every single cut.
+  EXPECT_EQ(s.fewest_cuts, 0);
+  EXPECT_EQ(s.searched_cuts, 1);
+  // Exactly the sequences that cut both ropes win; the others, finished by
+  // cutting what is left at step 600, win too: no dead end.
+  int both = 0;
+  for (const auto& seq : lm_luck_sequences({0, 1})) both += seq.size() == 2;
+  EXPECT_EQ(s.luck_wins, both);
+  EXPECT_EQ(s.dead_ends, 0);
+  // Either cut may come at any step in reach: each window spans it all.
+  ASSERT_EQ(s.windows.size(), 2u);
+  for (const lm_window& w : s.windows) {
+    EXPECT_EQ(w.earliest, 0);
+    EXPECT_EQ(w.latest, w.step + lm_window_reach);
+    EXPECT_TRUE(w.ends_at_reach);
+  }
+  EXPECT_TRUE(s.under_buttons.empty());
+}
+
+TEST(measures, an_order_line_makes_other_winning_orders_count) {
+  const std::string text = std::string(two_drops).insert(std::string(two_drops).find("solution"),
+                                                         "order ra rb\n");
+  const lf_level lv = parse(text);
+  ASSERT_EQ(lv.orders.size(), 1u);
+  const lm_stats s = measure(text);
+  EXPECT_EQ(s.orders_won, 2);
+  EXPECT_EQ(s.orders_won_unintended, 1);
+  EXPECT_EQ(s.first_bad_order, (std::vector<int>{1, 0}));
+  std::vector<std::string> gates;
+  for (const lm_gate_failure& g : lm_gates(20, lv, s)) gates.push_back(g.gate);
+  EXPECT_EQ(gates, (std::vector<std::string>{"step0", "order"}));
+}
+
+// A ball that can only end on the ground under the scissors, and a pot
+// under the menu button: every sequence is a dead end.
+const char* dead_end = R"(title Nowhere
+theme forest
+pin top at 220 40
+blue ball b at 220 100
+red pot menu-pot at 20 262
+rope r from top to b slack -3.3
+solution
+tap 220 70 step 30 cuts r
+)";
+
+TEST(measures, a_ball_left_on_the_ground_is_a_dead_end_under_the_button) {
+  const lm_stats s = measure(dead_end);
+  EXPECT_EQ(s.luck_wins, 0);
+  EXPECT_EQ(s.dead_ends, lm_luck_runs);
+  EXPECT_EQ(s.solution_outcome, 0);
+  EXPECT_EQ(s.step0_outcome, 0);
+  EXPECT_TRUE(s.windows.at(0).latest < s.windows.at(0).earliest) << "a cut that never wins has no window";
+  const std::set<std::string> under(s.under_buttons.begin(), s.under_buttons.end());
+  EXPECT_TRUE(under.count("pot menu-pot under the menu button"));
+  EXPECT_TRUE(under.count("ball b rests under the scissors button"));
+  std::set<std::string> gates;
+  for (const lm_gate_failure& g : lm_gates(45, parse(dead_end), s)) gates.insert(g.gate);
+  EXPECT_EQ(gates, (std::set<std::string>{"two-ropes", "pace", "dead-end", "buttons"}));
+}
+
+TEST(measures, luck_sequences_are_fixed_and_within_the_rules) {
+  const std::vector<int> slots{0, 2, 5};
+  const auto a = lm_luck_sequences(slots);
+  EXPECT_EQ(a.size(), static_cast<size_t>(lm_luck_runs));
+  std::set<size_t> sizes;
+  for (const auto& seq : a) {
+    sizes.insert(seq.size());
+    std::set<int> ropes;
+    for (size_t i = 0; i < seq.size(); ++i) {
+      EXPECT_TRUE(std::count(slots.begin(), slots.end(), seq[i].slot));
+      EXPECT_TRUE(ropes.insert(seq[i].slot).second) << "a rope cut twice";
+      EXPECT_GE(seq[i].step, 0);
+      EXPECT_LT(seq[i].step, lm_luck_cut_until);
+      if (i) {
+        EXPECT_LE(seq[i - 1].step, seq[i].step);
+      }
+    }
+  }
+  EXPECT_EQ(sizes, (std::set<size_t>{1, 2, 3}));
+  const auto b = lm_luck_sequences(slots);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i)
+    for (size_t j = 0; j < a[i].size(); ++j) {
+      EXPECT_EQ(a[i][j].slot, b[i][j].slot);
+      EXPECT_EQ(a[i][j].step, b[i][j].step);
+    }
+}
+
+TEST(measures, order_lines_allow_their_order_among_other_ropes) {
+  lf_level lv = parse(two_drops);
+  lv.orders = {{2, 0}, {1, 3, 0}};
+  struct row {
+    std::vector<int> order;
+    bool allowed;
+  };
+  const row rows[] = {
+      {{2, 0, 1, 3}, true},   // the first line, nothing between
+      {{2, 1, 3, 0}, true},   // both lines
+      {{1, 2, 3, 0}, true},   // the second line, the first's ropes in its order too
+      {{0, 2, 1, 3}, false},  // 0 before 2, and 0 before 1: neither line
+      {{3, 1, 0, 2}, false},
+  };
+  for (const row& r : rows) {
+    std::string text;
+    for (int x : r.order) text += std::to_string(x) + " ";
+    EXPECT_EQ(lm_order_allowed(lv, r.order), r.allowed) << text;
+  }
+}
+
+// The level text with the named objects (all when `names` is empty) moved
+// by (dx, dy).
+std::string moved(const std::string& text, const std::vector<std::string>& names, int dx, int dy) {
+  std::istringstream in(text);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    const size_t at = line.find(" at ");
+    if (at != std::string::npos) {
+      const std::string name = line.substr(line.rfind(' ', at - 1) + 1, at - line.rfind(' ', at - 1) - 1);
+      std::istringstream nums(line.substr(at + 4));
+      int x = 0, y = 0;
+      nums >> x >> y;
+      std::string rest;
+      std::getline(nums, rest);
+      if (names.empty() || std::count(names.begin(), names.end(), name))
+        line = line.substr(0, at) + " at " + std::to_string(x + dx) + " " + std::to_string(y + dy) + rest;
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST(measures, likeness_finds_a_layout_inside_another) {
+  const lf_level base = parse(two_drops);
+  struct row {
+    const char* what;
+    std::string later;
+    double contained;
+    bool flagged;
+  };
+  const std::string no_taps = std::string(two_drops).substr(0, std::string(two_drops).find("solution"));
+  const row rows[] = {
+      {"the same", two_drops, 1.0, true},
+      {"all shifted", moved(no_taps, {}, 30, -12), 1.0, true},
+      {"one ball 40 px off", moved(no_taps, {"a"}, 40, 0), 6.0 / 8, true},  // its rope goes too
+      {"two pots off", moved(no_taps, {"apot", "bpot"}, 0, 40), 6.0 / 8, true},
+      {"a pin and its pot off", moved(no_taps, {"pa", "apot", "bpot"}, -40, 30), 4.0 / 8, false},
+  };
+  for (const row& r : rows) {
+    const lm_likeness l = lm_likeness_of(base, parse(r.later));
+    EXPECT_NEAR(l.contained, r.contained, 1e-9) << r.what;
+    EXPECT_EQ(l.flagged, r.flagged) << r.what;
+  }
+  // A small layout (fewer than lm_contained_min_items) is not flagged
+  // for being inside a bigger one...
+  const lf_level small = parse("pin p at 60 40\nblue ball a at 60 100\nrope r from p to a\n");
+  EXPECT_EQ(lm_likeness_of(small, base).contained, 1.0);
+  EXPECT_FALSE(lm_likeness_of(small, base).flagged);
+  // ...but repeating its taps is, whatever the layout.
+  const lm_likeness taps = lm_likeness_of(
+      base, parse("pin p at 10 10\nred ball x at 10 40\nred ball y at 10 80\nrope r1 from p to x\n"
+                  "rope r2 from x to y\nsolution\ntap 60 70 step 30 cuts r1\ntap 180 70 step 62 cuts r2\n"));
+  EXPECT_LT(taps.contained, 0.5);
+  EXPECT_EQ(taps.taps_replayed, 2);
+  EXPECT_TRUE(taps.flagged);
+}
+
+TEST(measures, stats_block_replaces_the_old_one_and_reads_back) {
+  const std::string old_header =
+      "# Level 9: Test\n# Idea: a test.\n#\n# talvex-solve summary:\n#   search: old\n#   shortest: old\n"
+      "title Test\npin p at 1 2\n";
+  const std::vector<std::string> block{"stats (talvex-solve --stats --update rewrites this block):",
+                                       "  luck 12.50 % (50 of 400 random sequences), dead ends 0"};
+  const std::string once = lm_write_stats_block(old_header, block);
+  EXPECT_EQ(once,
+            "# Level 9: Test\n# Idea: a test.\n#\n# stats (talvex-solve --stats --update rewrites this block):\n"
+            "#   luck 12.50 % (50 of 400 random sequences), dead ends 0\ntitle Test\npin p at 1 2\n");
+  EXPECT_EQ(lm_read_stats_block(once), block);
+  EXPECT_EQ(lm_write_stats_block(once, block), once);
+  EXPECT_EQ(lm_block_luck(block), 12.5);
+  // No block yet: it goes at the end of the leading comment.
+  const std::string added = lm_write_stats_block("# Level 9: Test\ntitle Test\n", block);
+  EXPECT_EQ(lm_read_stats_block(added), block);
+  EXPECT_EQ(added.find("# Level 9: Test\n#\n# stats"), 0u);
+  EXPECT_TRUE(lm_read_stats_block("title Test\n").empty());
+}
+
+TEST(measures, luck_curve_gate) {
+  auto tens = [](std::vector<double> medians) {
+    std::vector<double> luck;
+    for (double m : medians)
+      for (int i = 0; i < 10; ++i) luck.push_back(m + (i - 5) * 0.01);
+    return luck;
+  };
+  EXPECT_TRUE(lm_curve_gate(tens({40, 20, 10, 5, 2})).empty());
+  EXPECT_EQ(lm_curve_gate(tens({40, 20, 20.1, 5, 2})).size(), 1u);  // a ten no harder than the one before
+  EXPECT_EQ(lm_curve_gate(tens({40, 20, 10, 5, 3.5})).size(), 1u);  // the finale's ten too easy
+  const std::vector<double> m = lm_ten_medians({1, 9, 3, 7, 5, 2, 8, 4, 6, 10, 100});
+  EXPECT_EQ(m, (std::vector<double>{5.5, 100}));
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// tools/solve/measures.h - the figures that say how a level plays: how much
+// luck wins it, whether shortcuts win it, how tight its timing is, and how
+// much it resembles an earlier level. talvex-solve prints and stores them,
+// the level tests check them against the gates (docs/levels.md, "Designing
+// a level").
+//
+// Everything runs through the game's own loader and physics (physics/sim.h)
+// on the one global world, so one level is measured at a time, on the
+// calling thread. Every figure is deterministic: the random sequences come
+// from a fixed seed, and the bounded searches are bounded by a count of
+// simulated steps, never by the clock.
+//
+// Steps count from 0; a cut "at step S" happens just before world step S,
+// as the gameplay screen deletes a rope between two steps. "Won at step K"
+// means K steps had run when the level was decided.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/level/levelfmt.h"
+
+// The limits of the measures (steps, 60 to the second).
+constexpr int lm_luck_runs = 400;        // random sequences for luck
+constexpr int lm_luck_cut_until = 600;   // random cuts fall in 0..599
+constexpr int lm_run_limit = 2400;       // every run stops here (40 s)
+constexpr int lm_order_gap = 15;         // steps between cuts in the order runs
+constexpr int lm_order_cap = 720;        // orders tried at most
+constexpr int lm_grid = 10;              // the shortcut search's grid
+constexpr int lm_grid_until = 600;       // the grid runs over 0..590
+constexpr int64_t lm_shortcut_budget = 1000000;  // simulated steps for the shortcut search
+constexpr int lm_window_reach = 600;     // a cut's window is looked for this far either way
+
+// One cut by rope slot.
+struct lm_cut {
+  int slot;
+  int step;
+};
+
+// The steps one intended cut may move to, alone, with the level still won.
+struct lm_window {
+  int rope = -1;      // rope slot
+  int step = 0;       // the solution's step
+  int earliest = 0;   // first step of the unbroken run of winning steps around `step`
+  int latest = 0;     // its last step
+  bool ends_at_reach = false;  // the run reached lm_window_reach (or step 0) on a side
+};
+
+// How much a later level resembles an earlier one.
+struct lm_likeness {
+  int level = 0;           // the earlier level's number
+  double contained = 0;    // share of the earlier layout found in the later one (0..1)
+  int taps_replayed = 0;   // the earlier solution's taps repeated in the later one
+  int taps = 0;            // the earlier solution's tap count
+  int items = 0;           // objects and ropes of the earlier layout
+  bool flagged = false;    // a near-copy: see lm_likeness_of
+};
+constexpr double lm_contained_flag = 0.75;
+constexpr int lm_contained_min_items = 6;
+
+struct lm_stats {
+  int ropes = 0;     // ropes present at the start
+  int intended = 0;  // cuts of the stored solution
+  // The stored solution, played through taps as the player does.
+  int solution_outcome = 0;
+  int solution_step = 0;  // steps run when decided (lm_run_limit if undecided)
+  int first_cut = -1;     // the solution's first tap step
+  // Luck: random sequences that win by lm_run_limit.
+  int luck_wins = 0;
+  // Dead ends: luck sequences that, with every remaining rope cut at step
+  // lm_luck_cut_until, are still undecided at lm_run_limit.
+  int dead_ends = 0;
+  // Every rope cut at step 0.
+  int step0_outcome = 0;
+  int step0_step = 0;
+  // Every rope cut lm_order_gap steps apart, in every order (or a seeded
+  // sample of lm_order_cap orders).
+  int orders_tried = 0;
+  int orders_won = 0;
+  int orders_won_unintended = 0;  // won although no `order` line allows it (order levels only)
+  std::vector<int> first_won_order;  // rope slots of one winning order (empty if none)
+  std::vector<int> first_bad_order;  // one winning order that no `order` line allows
+  // The fewest cuts that win on the grid, searched from 1 up to intended - 1.
+  int fewest_cuts = 0;        // 0 when no search found a win
+  int searched_cuts = 0;      // the search covered every sequence of up to this many cuts
+  std::vector<lm_cut> fewest; // the first winning sequence with fewest_cuts cuts
+  // Each intended cut's window, in the solution's order.
+  std::vector<lm_window> windows;
+  // Resemblance to every earlier level, most similar first.
+  std::vector<lm_likeness> likeness;
+  // Pots and resting balls under the buttons, each a short description.
+  std::vector<std::string> under_buttons;
+};
+
+// The earlier levels a level is compared with: their numbers and layouts.
+struct lm_earlier {
+  int number;
+  lf_level level;
+};
+
+// Measures a parsed level (number: its number, for the comparison with the
+// earlier levels). Returns 0, or -1 when the level does not load.
+int lm_measure(const lf_level& level, int number, const std::vector<lm_earlier>& earlier,
+               lm_stats& out);
+
+// Only the likeness part (cheap): fills out.likeness.
+void lm_compare(const lf_level& level, const std::vector<lm_earlier>& earlier, lm_stats& out);
+// How much of `earlier` lies in `later` (see docs/levels.md). Flagged when
+// at least lm_contained_flag of an earlier layout of lm_contained_min_items
+// objects and ropes or more lies in the later one, or when the later
+// solution repeats every tap (two or more) of the earlier one.
+lm_likeness lm_likeness_of(const lf_level& earlier, const lf_level& later);
+
+// The random cut sequences of the luck measure for a level with `ropes`
+// ropes (slots 0..ropes-1 of the present ones, given as `slots`).
+std::vector<std::vector<lm_cut>> lm_luck_sequences(const std::vector<int>& slots);
+
+// The stats block for the level's header (lines without the leading "# ").
+std::vector<std::string> lm_stats_lines(const lf_level& level, const lm_stats& s);
+// Reads the stats block back out of a level file's text (the lines as
+// lm_stats_lines wrote them); empty when the file has none.
+std::vector<std::string> lm_read_stats_block(const std::string& file_text);
+// The file text with its stats block replaced (or added at the end of the
+// leading comment; an older "talvex-solve summary" block is replaced too).
+std::string lm_write_stats_block(const std::string& file_text, const std::vector<std::string>& lines);
+
+// Whether an order of rope slots is allowed by one of the level's `order`
+// lines: the ropes of that line come in its order (other ropes anywhere).
+bool lm_order_allowed(const lf_level& level, const std::vector<int>& order);
+
+// ---- gates ------------------------------------------------------------------
+// What every level from 3 on must pass (docs/levels.md, "Designing a
+// level"). Gate names: two-ropes (from level 11 on), step0, fewer-cuts,
+// order, copy, pace, luck (levels 41-50), dead-end, buttons.
+struct lm_gate_failure {
+  std::string gate;
+  std::string why;
+};
+constexpr int lm_first_gated_level = 3;
+constexpr int lm_solution_by = 900;
+constexpr int lm_first_cut_by = 300;
+constexpr double lm_late_luck_limit = 10.0;   // per cent, levels 41-50
+constexpr double lm_last_ten_median = 3.0;    // per cent
+std::vector<lm_gate_failure> lm_gates(int number, const lf_level& level, const lm_stats& s);
+// The luck curve: per ten levels (1-10, 11-20, ...) the median luck in per
+// cent; fails unless each median is below the one before and the last is at
+// most lm_last_ten_median. luck[i] is level i+1's luck in per cent.
+std::vector<double> lm_ten_medians(const std::vector<double>& luck);
+std::vector<lm_gate_failure> lm_curve_gate(const std::vector<double>& luck);
+// The luck in per cent that a stats block states, or -1.
+double lm_block_luck(const std::vector<std::string>& block);
