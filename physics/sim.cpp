@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <new>
 
+#include "base/log.h"
 #include "physics/rope.h"
 #include "physics/sound.h"
 #include "physics/step.h"
-#include "platform/log.h"
 #include "world/catalogue.h"
 #include "world/world.h"
 
