@@ -49,23 +49,21 @@ int record_count(const char* chunk, uint32_t size, uint32_t record_size) {
 void load_nodes(const uint8_t* data, uint32_t size) {
   node_count = record_count("NODS", size, nods_record_size);
   for (int i = 0; i < node_count; ++i) {
-    const uint8_t* r = data + static_cast<size_t>(i) * nods_record_size;
-    const int32_t kind = read_i32le(r);
-    const int32_t rig_index = read_i32le(r + 20);
-    if (kind < 0) continue;
-    if (kind >= node_kind_count) {
+    const node_record r = read_node_record(data + static_cast<size_t>(i) * nods_record_size);
+    if (r.kind < 0) continue;
+    if (r.kind >= node_kind_count) {
       log_message(log_warning, "load_level: node %d has kind %d beyond the catalogue; skipped", i,
-                  kind);
+                  r.kind);
       continue;
     }
-    if (rig_index >= world_slots) {
+    if (r.rig >= world_slots) {
       log_message(log_warning, "load_level: node %d names rig %d beyond the table; skipped", i,
-                  rig_index);
+                  r.rig);
       continue;
     }
-    node* n = node_init(i, kind, read_i32le(r + 4), read_i32le(r + 8));
+    node* n = node_init(i, r.kind, r.x, r.y);
     if (!n) continue;
-    if (rig_index >= 0) n->carrier = rigs[rig_index];
+    if (r.rig >= 0) n->carrier = rigs[r.rig];
     nodes[i] = n;
   }
 }
@@ -73,38 +71,34 @@ void load_nodes(const uint8_t* data, uint32_t size) {
 void load_rigs(const uint8_t* data, uint32_t size) {
   rig_count = record_count("RIGS", size, rigs_record_size);
   for (int i = 0; i < rig_count; ++i) {
-    const uint8_t* r = data + static_cast<size_t>(i) * rigs_record_size;
-    const int32_t kind = read_i32le(r);
-    if (kind < 0) continue;
-    if (kind >= rig_kind_count) {
+    const rig_record r = read_rig_record(data + static_cast<size_t>(i) * rigs_record_size);
+    if (r.kind < 0) continue;
+    if (r.kind >= rig_kind_count) {
       log_message(log_warning, "load_level: rig %d has kind %d beyond the catalogue; skipped", i,
-                  kind);
+                  r.kind);
       continue;
     }
-    rigs[i] = rig_init(i, kind, read_i32le(r + 4), read_i32le(r + 8), read_i32le(r + 20),
-                       read_i32le(r + 28));
+    rigs[i] = rig_init(i, r.kind, r.x, r.y, r.angle, r.mode);
   }
 }
 
 void load_images(const uint8_t* data, uint32_t size) {
   scene_image_count = record_count("IMGS", size, imgs_record_size);
   for (int i = 0; i < scene_image_count; ++i) {
-    const uint8_t* r = data + static_cast<size_t>(i) * imgs_record_size;
-    const int32_t kind = read_i32le(r);
-    if (kind < 0) continue;
-    if (kind >= scene_image_kind_count) {
+    const image_record r = read_image_record(data + static_cast<size_t>(i) * imgs_record_size);
+    if (r.kind < 0) continue;
+    if (r.kind >= scene_image_kind_count) {
       log_message(log_warning,
-                  "load_level: scene image %d has kind %d beyond the catalogue; skipped", i, kind);
+                  "load_level: scene image %d has kind %d beyond the catalogue; skipped", i, r.kind);
       continue;
     }
     // The position passes through single precision on its way in.
-    scene_image* m = scene_image_init(kind, static_cast<float>(read_i32le(r + 4)),
-                                      static_cast<float>(read_i32le(r + 8)));
+    scene_image* m = scene_image_init(r.kind, static_cast<float>(r.x), static_cast<float>(r.y));
     if (!m) continue;
-    m->velocity = {read_i32le(r + 12), read_i32le(r + 16)};
-    m->move_from = read_i32le(r + 20);
-    m->move_until = read_i32le(r + 24);
-    m->layer = read_i32le(r + 28);
+    m->velocity = {r.vx, r.vy};
+    m->move_from = r.move_from;
+    m->move_until = r.move_until;
+    m->layer = r.layer;
     scene_images[i] = m;
   }
 }
@@ -117,27 +111,24 @@ node* node_in_slot(int32_t slot) {
 void load_ropes(const uint8_t* data, uint32_t size) {
   rope_count = record_count("STRS", size, strs_record_size);
   for (int i = 0; i < rope_count; ++i) {
-    const uint8_t* r = data + static_cast<size_t>(i) * strs_record_size;
-    const int32_t kind = read_i32le(r);
-    if (kind < 0) continue;
-    if (kind >= rope_kind_count) {
+    const rope_record r = read_rope_record(data + static_cast<size_t>(i) * strs_record_size);
+    if (r.kind < 0) continue;
+    if (r.kind >= rope_kind_count) {
       log_message(log_warning, "load_level: rope %d has kind %d beyond the catalogue; skipped", i,
-                  kind);
+                  r.kind);
       continue;
     }
-    const int32_t a = read_i32le(r + 4);
-    const int32_t b = read_i32le(r + 8);
-    node* na = node_in_slot(a);
-    node* nb = node_in_slot(b);
+    node* na = node_in_slot(r.a);
+    node* nb = node_in_slot(r.b);
     if (!na || !nb) {
       log_message(log_warning, "load_level: rope %d joins nodes %d and %d, not both present; skipped",
-                  i, a, b);
+                  i, r.a, r.b);
       continue;
     }
-    rope* p = rope_init(i, kind, na, nb);
+    rope* p = rope_init(i, r.kind, na, nb);
     if (!p) continue;
-    p->rest_length = read_i32le(r + 12);
-    p->previous_length = read_i32le(r + 16);
+    p->rest_length = r.rest;
+    p->previous_length = r.previous;
     ropes[i] = p;
   }
 }

@@ -22,6 +22,7 @@
 #include "pack/chunk.h"
 #include "base/fixed.h"
 #include "world/catalogue.h"
+#include "world/level_format.h"
 
 constexpr int world_slots = 256;
 
@@ -132,15 +133,3 @@ int world_add_rope(int kind, int a, int b);
 int world_add_rope_scaled(int kind, int a, int b, fixed factor);
 int world_add_rig(int kind, float x, float y, fixed angle, int mode);
 int world_add_scene_image(int kind, float x, float y);
-
-// Level chunk tags.
-constexpr uint32_t tag_head = fourcc("HEAD");
-constexpr uint32_t tag_nods = fourcc("NODS");
-constexpr uint32_t tag_rigs = fourcc("RIGS");
-constexpr uint32_t tag_imgs = fourcc("IMGS");
-constexpr uint32_t tag_strs = fourcc("STRS");
-// Record sizes in bytes.
-constexpr uint32_t nods_record_size = 24;
-constexpr uint32_t rigs_record_size = 32;
-constexpr uint32_t imgs_record_size = 32;
-constexpr uint32_t strs_record_size = 20;

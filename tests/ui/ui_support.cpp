@@ -16,6 +16,7 @@
 #include "platform/headless.h"
 #include "shell/frame.h"
 #include "game/startup.h"
+#include "tests/world/level_bytes.h"
 #include "ui/screens.h"
 #include "world/catalogue.h"
 #include "world/world.h"
@@ -93,20 +94,12 @@ byte_block song(int key) {
 // A blue ball hanging on a rope from a pin, above a fixed blue pot: cutting
 // the rope drops the ball into the pot and wins.
 byte_block winnable_level() {
-  byte_block out;
-  const uint8_t head[4] = {1, 0, 0, 0};
-  append_chunk(out, fourcc("HEAD"), "", head, sizeof head);
-  byte_block rigs;
-  for (int32_t v : {2, 120 << 16, 230 << 16, 0, 0, 0, 0, 2}) put_i32(rigs, v);
-  append_chunk(out, fourcc("RIGS"), "", rigs);
-  byte_block nodes;
-  for (int32_t v : {0, 120 << 16, 40 << 16, 0, 0, -1}) put_i32(nodes, v);   // pin
-  for (int32_t v : {1, 120 << 16, 100 << 16, 0, 0, -1}) put_i32(nodes, v);  // blue ball
-  append_chunk(out, fourcc("NODS"), "", nodes);
-  byte_block ropes;
-  for (int32_t v : {0, 0, 1, 60 << 16, 60 << 16}) put_i32(ropes, v);
-  append_chunk(out, fourcc("STRS"), "", ropes);
-  return out;
+  level_test::level_bytes b;
+  b.rig(2, 120 << 16, 230 << 16, 0, 2);  // blue pot, fixed
+  b.node(0, 120 << 16, 40 << 16);        // pin
+  b.node(1, 120 << 16, 100 << 16);       // blue ball
+  b.rope(0, 0, 1, 60 << 16, 60 << 16);
+  return b.build();
 }
 
 }  // namespace

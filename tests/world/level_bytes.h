@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed.h"
 #include "pack/chunk.h"
 #include "pack/writer.h"
-#include "base/fixed.h"
+#include "world/level_format.h"
 #include "world/world.h"
 
 namespace level_test {
@@ -19,40 +20,18 @@ struct level_bytes {
   byte_block nods, rigs, imgs, strs;
 
   void node(int32_t kind, fixed x, fixed y, int32_t rig_index = -1) {
-    put_i32(nods, kind);
-    put_i32(nods, x);
-    put_i32(nods, y);
-    put_i32(nods, 0);
-    put_i32(nods, 0);
-    put_i32(nods, rig_index);
+    put(nods, node_record{kind, x, y, rig_index}, write_node_record, nods_record_size);
   }
   void rig(int32_t kind, fixed x, fixed y, fixed angle, int32_t mode) {
-    put_i32(rigs, kind);
-    put_i32(rigs, x);
-    put_i32(rigs, y);
-    put_i32(rigs, 0);
-    put_i32(rigs, 0);
-    put_i32(rigs, angle);
-    put_i32(rigs, 0);
-    put_i32(rigs, mode);
+    put(rigs, rig_record{kind, x, y, angle, mode}, write_rig_record, rigs_record_size);
   }
   void image(int32_t kind, fixed x, fixed y, int32_t layer = 0, fixed vx = 0, fixed vy = 0,
              int32_t from = 0, int32_t until = 0) {
-    put_i32(imgs, kind);
-    put_i32(imgs, x);
-    put_i32(imgs, y);
-    put_i32(imgs, vx);
-    put_i32(imgs, vy);
-    put_i32(imgs, from);
-    put_i32(imgs, until);
-    put_i32(imgs, layer);
+    put(imgs, image_record{kind, x, y, vx, vy, from, until, layer}, write_image_record,
+        imgs_record_size);
   }
   void rope(int32_t kind, int32_t a, int32_t b, fixed rest, fixed previous) {
-    put_i32(strs, kind);
-    put_i32(strs, a);
-    put_i32(strs, b);
-    put_i32(strs, rest);
-    put_i32(strs, previous);
+    put(strs, rope_record{kind, a, b, rest, previous}, write_rope_record, strs_record_size);
   }
 
   // The chunks in the order given by `order`: H HEAD, R RIGS, N NODS,
@@ -70,6 +49,14 @@ struct level_bytes {
       }
     }
     return out;
+  }
+
+ private:
+  template <typename R>
+  static void put(byte_block& out, const R& r, void (*write)(const R&, uint8_t*), uint32_t size) {
+    const size_t at = out.size();
+    out.resize(at + size);
+    write(r, out.data() + at);
   }
 };
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "pack/chunk.h"
+#include "world/level_format.h"
 
 namespace {
 
@@ -675,8 +676,12 @@ struct parser {
   }
 };
 
-void put_fixed_record(byte_block& out, std::initializer_list<int32_t> fields) {
-  for (int32_t f : fields) put_i32(out, f);
+// Appends one record written by `write` (world/level_format.h).
+template <typename R>
+void put_record(byte_block& out, const R& record, void (*write)(const R&, uint8_t*), uint32_t size) {
+  const size_t at = out.size();
+  out.resize(at + size);
+  write(record, out.data() + at);
 }
 
 }  // namespace
@@ -721,27 +726,31 @@ bool lf_parse(const std::string& text, lf_level& out, std::string& error) {
 
 byte_block lf_compile(const lf_level& lv) {
   byte_block out;
-  append_chunk(out, fourcc("HEAD"), "", lv.title.data(), lv.title.size());
+  append_chunk(out, tag_head, "", lv.title.data(), lv.title.size());
   if (!lv.rigs.empty()) {
     byte_block d;
-    for (const lf_rig& g : lv.rigs) put_fixed_record(d, {g.kind, g.x, g.y, 0, 0, g.angle, 0, g.mode});
-    append_chunk(out, fourcc("RIGS"), "", d);
+    for (const lf_rig& g : lv.rigs)
+      put_record(d, rig_record{g.kind, g.x, g.y, g.angle, g.mode}, write_rig_record, rigs_record_size);
+    append_chunk(out, tag_rigs, "", d);
   }
   if (!lv.nodes.empty()) {
     byte_block d;
-    for (const lf_node& n : lv.nodes) put_fixed_record(d, {n.kind, n.x, n.y, 0, 0, n.rig});
-    append_chunk(out, fourcc("NODS"), "", d);
+    for (const lf_node& n : lv.nodes)
+      put_record(d, node_record{n.kind, n.x, n.y, n.rig}, write_node_record, nods_record_size);
+    append_chunk(out, tag_nods, "", d);
   }
   if (!lv.images.empty()) {
     byte_block d;
     for (const lf_image& m : lv.images)
-      put_fixed_record(d, {m.kind, m.x, m.y, m.vx, m.vy, m.move_from, m.move_until, m.layer});
-    append_chunk(out, fourcc("IMGS"), "", d);
+      put_record(d, image_record{m.kind, m.x, m.y, m.vx, m.vy, m.move_from, m.move_until, m.layer},
+                 write_image_record, imgs_record_size);
+    append_chunk(out, tag_imgs, "", d);
   }
   if (!lv.ropes.empty()) {
     byte_block d;
-    for (const lf_rope& r : lv.ropes) put_fixed_record(d, {r.kind, r.a, r.b, r.rest, r.previous});
-    append_chunk(out, fourcc("STRS"), "", d);
+    for (const lf_rope& r : lv.ropes)
+      put_record(d, rope_record{r.kind, r.a, r.b, r.rest, r.previous}, write_rope_record, strs_record_size);
+    append_chunk(out, tag_strs, "", d);
   }
   return out;
 }
@@ -772,7 +781,7 @@ bool lf_decode(const uint8_t* bytes, size_t size, lf_level& out, std::string& er
     }
     const uint8_t* d = bytes + data;
     if (first) {
-      if (tag != fourcc("HEAD")) {
+      if (tag != tag_head) {
         error = "the first chunk is not HEAD";
         return false;
       }
@@ -781,10 +790,10 @@ bool lf_decode(const uint8_t* bytes, size_t size, lf_level& out, std::string& er
     } else {
       int which = -1;
       size_t rec = 0;
-      if (tag == fourcc("NODS")) which = 0, rec = 24;
-      if (tag == fourcc("RIGS")) which = 1, rec = 32;
-      if (tag == fourcc("IMGS")) which = 2, rec = 32;
-      if (tag == fourcc("STRS")) which = 3, rec = 20;
+      if (tag == tag_nods) which = 0, rec = nods_record_size;
+      if (tag == tag_rigs) which = 1, rec = rigs_record_size;
+      if (tag == tag_imgs) which = 2, rec = imgs_record_size;
+      if (tag == tag_strs) which = 3, rec = strs_record_size;
       if (which >= 0) {
         if (seen[which]) {
           error = "a chunk occurs twice";
@@ -798,40 +807,43 @@ bool lf_decode(const uint8_t* bytes, size_t size, lf_level& out, std::string& er
         }
         for (size_t i = 0; i < count; ++i) {
           const uint8_t* r = d + i * rec;
-          auto f = [&](int k) { return read_i32le(r + 4 * k); };
           if (which == 0) {
+            const node_record f = read_node_record(r);
             lf_node nd;
-            nd.kind = f(0);
-            nd.x = f(1);
-            nd.y = f(2);
-            nd.rig = f(5) < 0 ? -1 : f(5);
+            nd.kind = f.kind;
+            nd.x = f.x;
+            nd.y = f.y;
+            nd.rig = f.rig < 0 ? -1 : f.rig;
             out.nodes.push_back(nd);
           } else if (which == 1) {
+            const rig_record f = read_rig_record(r);
             lf_rig g;
-            g.kind = f(0);
-            g.x = f(1);
-            g.y = f(2);
-            g.angle = f(5);
-            g.mode = f(7);
+            g.kind = f.kind;
+            g.x = f.x;
+            g.y = f.y;
+            g.angle = f.angle;
+            g.mode = f.mode;
             out.rigs.push_back(g);
           } else if (which == 2) {
+            const image_record f = read_image_record(r);
             lf_image m;
-            m.kind = f(0);
-            m.x = f(1);
-            m.y = f(2);
-            m.vx = f(3);
-            m.vy = f(4);
-            m.move_from = f(5);
-            m.move_until = f(6);
-            m.layer = f(7);
+            m.kind = f.kind;
+            m.x = f.x;
+            m.y = f.y;
+            m.vx = f.vx;
+            m.vy = f.vy;
+            m.move_from = f.move_from;
+            m.move_until = f.move_until;
+            m.layer = f.layer;
             out.images.push_back(m);
           } else {
+            const rope_record f = read_rope_record(r);
             lf_rope rp;
-            rp.kind = f(0);
-            rp.a = f(1);
-            rp.b = f(2);
-            rp.rest = f(3);
-            rp.previous = f(4);
+            rp.kind = f.kind;
+            rp.a = f.a;
+            rp.b = f.b;
+            rp.rest = f.rest;
+            rp.previous = f.previous;
             out.ropes.push_back(rp);
           }
         }

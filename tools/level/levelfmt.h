@@ -3,9 +3,10 @@
 // tests; the game itself only ever sees the compiled bytes.
 //
 // A level in memory is four tables of records in slot order (what the OOID
-// chunks hold) plus what the text carries besides: object names, the title,
-// the theme and the solution. Positions and lengths are fixed 16.16 pixels,
-// angles fixed radians. See docs/levels.md for the text format.
+// chunks hold, laid out by world/level_format.h) plus what the text carries
+// besides: object names, the title, the theme, the intended orders and the
+// solution. Positions and lengths are fixed 16.16 pixels, angles fixed
+// radians. See docs/levels.md for the text format and the compiled layout.
 #pragma once
 
 #include <cstdint>
