@@ -556,15 +556,15 @@ lm_likeness lm_likeness_of(const lf_level& earlier, const lf_level& later) {
       if (p.key == q.key) shifts.push_back({std::round(q.x - p.x), std::round(q.y - p.y)});
   std::sort(shifts.begin(), shifts.end());
   shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
-  int ropes = 0;
-  for (const lf_rope& r : earlier.ropes) ropes += r.kind >= 0;
-  const int total = static_cast<int>(a.size()) + ropes;
+  int rope_total = 0;
+  for (const lf_rope& r : earlier.ropes) rope_total += r.kind >= 0;
+  const int total = static_cast<int>(a.size()) + rope_total;
   if (total == 0) return out;
   std::vector<int> match;
   int best = 0;
   for (const auto& [dx, dy] : shifts) {
     int n = match_items(a, b, dx, dy, match);
-    if (n + ropes <= best) continue;
+    if (n + rope_total <= best) continue;
     // A rope matches when a rope of its kind joins the objects its ends matched.
     for (const lf_rope& r : earlier.ropes) {
       if (r.kind < 0) continue;
