@@ -134,6 +134,7 @@ bool lv_table(const std::vector<std::string>& paths, std::string& out, std::stri
       "| # | Title | Idea | Theme | Ropes | Cuts | Luck | Step 0 | Orders won | Tightest window | Won |\n"
       "|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const std::string& p : paths) {
+    if (!numbered(std::filesystem::path(p).filename().string())) continue;  // levels/CMakeLists.txt
     level_file f;
     if (!lv_read(p, f, error)) return false;
     const std::vector<std::string> block = lm_read_stats_block(f.text);

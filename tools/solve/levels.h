@@ -28,7 +28,7 @@ bool lv_write_text(const std::string& path, const std::string& text);
 // The header's "Idea:" paragraph (without "Idea:"), joined into one line.
 std::string lv_idea(const std::string& text);
 
-// docs/levels-table.md for these files, from their titles, themes, ideas and
-// stats blocks. False with a message when a file is unreadable or lacks its
+// docs/levels-table.md for these files (those not named NN-*.txt are
+// skipped), from their titles, themes, ideas and stats blocks. False with a message when a file is unreadable or lacks its
 // stats block.
 bool lv_table(const std::vector<std::string>& paths, std::string& out, std::string& error);
