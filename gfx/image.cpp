@@ -47,7 +47,7 @@ void take_data(dax_texture* image, bool header_seen, const uint8_t* data, uint32
     log_message(log_error, "dax_texture::dax_texture() Unsupported Format.");
     return;
   }
-  uint16_t* pixels = new (std::nothrow) uint16_t[count];
+  uint16_t* pixels = new (std::nothrow) uint16_t[static_cast<size_t>(count)];
   if (!pixels) {
     log_message(log_error, "dax_texture::dax_texture() Unsupported Format.");
     return;

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, playing and testing talvex need.
 # Runs apt-get only when something is missing (through sudo when not root).
+#   bash scripts/setup.sh        what building, playing and testing need
+#   bash scripts/setup.sh web    also the browser build and its test
+#                                (emscripten, chromium, node and npm)
 set -euo pipefail
 
 packages=(
@@ -11,6 +14,9 @@ packages=(
   clang libclang-rt-14-dev
   file lintian desktop-file-utils appstream xvfb xdotool
 )
+if [ "${1:-}" = web ]; then
+  packages+=(emscripten chromium nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

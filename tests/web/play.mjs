@@ -1,0 +1,292 @@
+// tests/web/play.mjs - the browser build played in headless Chromium.
+//
+//   node play.mjs --shot BUILD/talvex-shot --site BUILD-WEB
+//
+// 1. The native game on the headless backend (talvex-shot) plays the new
+//    player's run (tools/shot/examples/new_player_level1.txt) from an empty
+//    data directory, then the same player's return (returning_player.txt).
+// 2. The page, served from --site with ?ticks=166 (the headless backend's
+//    virtual clock), plays the same scripts with real pointer input: the
+//    game stops after each present, so every tap reaches it at the same frame
+//    as the native tape's. Every shot must equal the native frame pixel for
+//    pixel, and the canvas must show it.
+// 3. After the run the saves in IndexedDB must equal the native saves byte
+//    for byte; after a reload the game must find them and show the player.
+// 4. Nothing may reach the console as an error, and no request may fail.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const source = path.resolve(here, '../..');
+const W = 240, H = 320, TICKS = 166;
+
+function arg(name, fallback) {
+  const i = process.argv.indexOf(name);
+  return i > 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
+}
+const shotTool = path.resolve(arg('--shot', path.join(source, 'build/talvex-shot')));
+const site = path.resolve(arg('--site', path.join(source, 'build-web')));
+const chromium = arg('--chromium', '/usr/bin/chromium');
+
+let failures = 0;
+let checks = 0;
+function check(ok, what) {
+  checks++;
+  if (!ok) {
+    failures++;
+    console.log(`FAIL: ${what}`);
+  }
+  return ok;
+}
+
+// ---- scripts -----------------------------------------------------------------
+
+// The talvex-shot script language: wait N, tap X Y, down/move/up X Y, shot
+// NAME, quit (ticks is not used by these scripts and is refused).
+function parseScript(file) {
+  const events = [];  // {frame, kind: 'down'|'move'|'up'|'quit', x, y}
+  const shots = [];   // {frame, name}
+  let frame = 0;
+  for (const raw of fs.readFileSync(file, 'utf8').split('\n')) {
+    const words = raw.replace(/#.*/, '').trim().split(/\s+/).filter(Boolean);
+    if (!words.length) continue;
+    const [cmd, a, b] = words;
+    if (cmd === 'wait') frame += Number(a);
+    else if (cmd === 'tap') {
+      events.push({ frame, kind: 'down', x: Number(a), y: Number(b) });
+      frame++;
+      events.push({ frame, kind: 'up', x: Number(a), y: Number(b) });
+    } else if (cmd === 'down' || cmd === 'move' || cmd === 'up') events.push({ frame, kind: cmd, x: Number(a), y: Number(b) });
+    else if (cmd === 'shot') shots.push({ frame, name: a });
+    else if (cmd === 'quit') events.push({ frame, kind: 'quit' });
+    else throw new Error(`${file}: cannot follow '${raw.trim()}'`);
+  }
+  return { events, shots, end: frame };
+}
+
+// ---- native frames -------------------------------------------------------------
+
+// Decodes an 8-bit RGB PNG (as talvex-shot writes) into RGB 5-6-5 values.
+function readPng565(file) {
+  const buf = fs.readFileSync(file);
+  let pos = 8, width = 0, height = 0;
+  const idat = [];
+  while (pos < buf.length) {
+    const len = buf.readUInt32BE(pos);
+    const type = buf.toString('latin1', pos + 4, pos + 8);
+    const data = buf.subarray(pos + 8, pos + 8 + len);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      if (data[8] !== 8 || data[9] !== 2 || data[12] !== 0) throw new Error(`${file}: not 8-bit RGB`);
+    } else if (type === 'IDAT') idat.push(data);
+    pos += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * 3;
+  const rgb = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const f = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= 3 ? rgb[y * stride + i - 3] : 0;
+      const b = y > 0 ? rgb[(y - 1) * stride + i] : 0;
+      const c = i >= 3 && y > 0 ? rgb[(y - 1) * stride + i - 3] : 0;
+      let p = line[i];
+      if (f === 1) p += a;
+      else if (f === 2) p += b;
+      else if (f === 3) p += (a + b) >> 1;
+      else if (f === 4) {
+        const q = a + b - c, pa = Math.abs(q - a), pb = Math.abs(q - b), pc = Math.abs(q - c);
+        p += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rgb[y * stride + i] = p & 255;
+    }
+  }
+  const out = new Uint16Array(width * height);
+  for (let i = 0; i < out.length; i++)
+    out[i] = ((rgb[i * 3] >> 3) << 11) | ((rgb[i * 3 + 1] >> 2) << 5) | (rgb[i * 3 + 2] >> 3);
+  return { width, height, pixels: out };
+}
+
+function readDir(dir) {
+  const files = {};
+  for (const name of fs.readdirSync(dir).sort()) files[name] = fs.readFileSync(path.join(dir, name)).toString('base64');
+  return files;
+}
+
+// ---- the page ------------------------------------------------------------------
+
+const mime = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.pak': 'application/octet-stream' };
+function serve(dir) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(dir, path.normalize(name));
+    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': mime[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function describeMismatch(got, want) {
+  let n = 0, first = -1;
+  for (let i = 0; i < want.length; i++) if (got[i] !== want[i]) { if (first < 0) first = i; n++; }
+  if (!n) return '';
+  const x = first % W, y = Math.floor(first / W);
+  return `${n} pixels differ, the first at (${x}, ${y}): 0x${got[first].toString(16)} where the native frame has 0x${want[first].toString(16)}`;
+}
+
+// Plays one script on the stopped-and-stepped page; returns the shots.
+async function playOnPage(page, script, label) {
+  const stops = [...new Set([...script.events.map((e) => e.frame), ...script.shots.map((s) => s.frame), script.end])]
+    .sort((a, b) => a - b);
+  const shots = {};
+  let mouse = null;
+  for (const stop of stops) {
+    const reached = await page.evaluate((n) => Module.talvex.runTo(n), stop);
+    if (reached !== stop) {
+      // Only the end of the game stops it early; the caller compares where.
+      check(await page.evaluate(() => Module.talvex.ended), `${label}: the game should stop at frame ${stop}, it stopped at ${reached}`);
+      break;
+    }
+    for (const s of script.shots.filter((x) => x.frame === stop)) {
+      const got = await page.evaluate(() => {
+        const frame = Module.talvex.frame();
+        const c = document.getElementById('game');
+        const rgba = Array.from(c.getContext('2d').getImageData(0, 0, 240, 320).data);
+        return { frame, rgba };
+      });
+      let canvasOk = true;
+      for (let i = 0; i < W * H && canvasOk; i++) {
+        const p = got.frame[i];
+        const r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+        canvasOk = got.rgba[i * 4] === ((r << 3) | (r >> 2)) && got.rgba[i * 4 + 1] === ((g << 2) | (g >> 4)) &&
+                   got.rgba[i * 4 + 2] === ((b << 3) | (b >> 2)) && got.rgba[i * 4 + 3] === 255;
+      }
+      check(canvasOk, `${label}: the canvas should show the frame of shot ${s.name}`);
+      shots[s.name] = Uint16Array.from(got.frame);
+    }
+    const events = script.events.filter((e) => e.frame === stop);
+    if (!events.length) continue;
+    const before = await page.evaluate(() => Module.talvex.queue.length);
+    for (const e of events) {
+      if (e.kind === 'quit') {
+        await page.evaluate(() => Module.talvex.postQuit());
+        continue;
+      }
+      const box = await page.evaluate(() => {
+        const r = document.getElementById('game').getBoundingClientRect();
+        return { left: r.left, top: r.top, width: r.width, height: r.height };
+      });
+      const px = box.left + (e.x + 0.5) * box.width / W;
+      const py = box.top + (e.y + 0.5) * box.height / H;
+      if (!mouse || mouse.x !== px || mouse.y !== py) await page.mouse.move(px, py);
+      mouse = { x: px, y: py };
+      if (e.kind === 'down') await page.mouse.down();
+      else if (e.kind === 'up') await page.mouse.up();
+    }
+    const after = await page.evaluate(() => Module.talvex.queue.map((m) => m.join(' ')));
+    const want = events.map((e) => (e.kind === 'quit' ? '6 0 0' : `${{ down: 1, move: 2, up: 3 }[e.kind]} ${e.x} ${e.y}`));
+    check(JSON.stringify(after.slice(before)) === JSON.stringify(want),
+      `${label}: at frame ${stop} the page should queue [${want}] for the game, it queued [${after.slice(before)}]`);
+  }
+  await page.mouse.reset();  // a tap the ended game never saw the end of
+  return shots;
+}
+
+async function main() {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talvex-web-'));
+  const pack = path.join(site, 'talvex.pak');
+  const newPlayer = parseScript(path.join(source, 'tools/shot/examples/new_player_level1.txt'));
+  const returning = parseScript(path.join(here, 'returning_player.txt'));
+
+  // Native run.
+  const data = path.join(work, 'data');
+  const native = {};
+  const nativeFrames = {};
+  const runs = [['new', 'tools/shot/examples/new_player_level1.txt'], ['again', 'tests/web/returning_player.txt']];
+  let savedAfterFirst = null;
+  for (const [name, script] of runs) {
+    const out = path.join(work, `native-${name}`);
+    const said = execFileSync(shotTool, ['--pack', pack, '--data-dir', data, '--script', path.join(source, script), '--out', out],
+      { stdio: ['ignore', 'pipe', 'inherit'] }).toString();
+    nativeFrames[name] = Number(/(\d+) frames/.exec(said)[1]);
+    for (const f of fs.readdirSync(out).filter((f) => f.endsWith('.png'))) native[f.slice(0, -4)] = readPng565(path.join(out, f)).pixels;
+    if (!savedAfterFirst) savedAfterFirst = readDir(data);
+  }
+  check(Object.keys(savedAfterFirst).length > 0, 'the native run should have saved a profile');
+
+  const server = await serve(site);
+  const url = `http://127.0.0.1:${server.address().port}/index.html?ticks=${TICKS}`;
+  const profile = path.join(work, 'chromium');
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: profile,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--autoplay-policy=user-gesture-required'],
+  });
+  const problems = [];
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 720, height: 1000 });
+    page.on('console', (m) => {
+      if (m.type() === 'error') problems.push(`console error: ${m.text()}`);
+    });
+    page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+    page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
+    page.on('response', (r) => { if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`); });
+
+    const startMs = Date.now();
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.Module && Module.talvex && Module.talvex.canvas, { timeout: 30000 });
+    const web = await playOnPage(page, newPlayer, 'new player');
+    const firstFrame = await page.evaluate(() => Module.talvex.firstFrameMs);
+    const endFrames = await page.evaluate(() => Module.talvex.runTo(1 << 30));
+    check(await page.evaluate(() => Module.talvex.ended), 'the game should end after the player quits');
+    check(endFrames === nativeFrames.new,
+      `the game should end after ${nativeFrames.new} frames as the native game does, it ended after ${endFrames}`);
+    const syncErrors = await page.evaluate(() => Module.talvex.synced());
+    check(syncErrors === 0, 'the saves should reach IndexedDB without an error');
+    const kept = await page.evaluate(() => Module.talvex.userFiles());
+    check(JSON.stringify(kept) === JSON.stringify(savedAfterFirst),
+      `the saves in the browser should equal the native saves: browser has ${Object.keys(kept)}, native ${Object.keys(savedAfterFirst)}`);
+
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => window.Module && Module.talvex && Module.talvex.canvas, { timeout: 30000 });
+    const reloaded = await page.evaluate(() => Module.talvex.userFiles());
+    check(JSON.stringify(reloaded) === JSON.stringify(savedAfterFirst), 'after a reload the saves should still be there');
+    Object.assign(web, await playOnPage(page, returning, 'returning player'));
+
+    for (const s of [...newPlayer.shots, ...returning.shots]) {
+      if (!check(web[s.name] && native[s.name], `shot ${s.name} should exist in both runs`)) continue;
+      const why = describeMismatch(web[s.name], native[s.name]);
+      check(!why, `shot ${s.name}: ${why}`);
+    }
+    console.log(`web: ${Object.keys(web).length} shots compared; first frame ${Math.round(firstFrame)} ms after navigation; ` +
+      `whole run ${((Date.now() - startMs) / 1000).toFixed(1)} s`);
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+  for (const p of problems) check(false, p);
+  console.log(`${checks - failures} passed, ${failures} failed`);
+  process.exit(failures ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.log(`FAIL: ${e.stack || e}`);
+  process.exit(1);
+});
