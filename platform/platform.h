@@ -1,12 +1,15 @@
 // platform/platform.h - what the game needs of a machine, and no more.
 //
-// Two backends implement this interface: platform/sdl (windows, mouse and
-// touch, the sound card) for players, and platform/headless (a virtual clock,
-// a scripted stylus tape, captured frames and pulled audio) for tests and
+// Three backends implement this interface: platform/sdl (windows, mouse and
+// touch, the sound card) for players, platform/web (a canvas, pointer
+// events, Web Audio and IndexedDB in a web browser, built with Emscripten)
+// for players in a browser, and platform/headless (a virtual clock, a
+// scripted stylus tape, captured frames and pulled audio) for tests and
 // tools. Game code includes only this header, never SDL.
 //
 // Everything here is called from the game thread, except the audio refill
-// callback, which the backend runs on its own device thread.
+// callback, which the backend runs on its own device thread (the web
+// backend on the page's one thread, between two frames).
 #pragma once
 
 #include <cstddef>
