@@ -1,7 +1,8 @@
 // platform/web.cpp - the browser backend (Emscripten): the frame on a canvas
 // at a whole-number scale, pointer events as the stylus, the page's focus
 // and visibility as focus messages, Web Audio fed by the game's refill,
-// settings and profiles in IndexedDB, the pack fetched beside the page.
+// keys as key messages, settings and profiles in IndexedDB, the pack
+// fetched beside the page.
 //
 // The game's screen loops block; under Asyncify plat_present hands the
 // browser its turn (one animation frame) and the loop carries on after it.
@@ -34,6 +35,7 @@ struct web_state {
   uint64_t clock = 0;       // test mode: virtual ticks
   int frames = 0;           // frames presented
   int presents_since_yield = 0;
+  bool shown = false;  // the canvas shows `last`
   uint8_t rgba[frame_pixels * 4] = {};
   uint16_t last[frame_pixels] = {};  // the last frame shown
   plat_audio_refill refill = nullptr;
@@ -105,7 +107,8 @@ void plat_close_display() {
 }
 
 int plat_present(const uint16_t* pixels) {
-  if (pixels && g.open) {
+  // A frame equal to the one on the canvas is not drawn again.
+  if (pixels && g.open && !(g.shown && std::memcmp(pixels, g.last, sizeof g.last) == 0)) {
     for (int i = 0; i < frame_pixels; ++i) {
       const unsigned p = pixels[i];
       const unsigned r = (p >> 11) & 31u;
@@ -119,6 +122,7 @@ int plat_present(const uint16_t* pixels) {
     }
     std::memcpy(g.last, pixels, sizeof g.last);
     js_show(g.rgba);
+    g.shown = true;
   }
   ++g.frames;
   if (g.ticks_per_frame > 0) g.clock += static_cast<uint64_t>(g.ticks_per_frame);

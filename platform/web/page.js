@@ -4,8 +4,8 @@
 // Before main runs it fetches talvex.pak from beside the page into /game/
 // and mounts /user/ from IndexedDB; every change under /user/ is written
 // back to IndexedDB at once. It lays out the canvas at a whole-number scale,
-// turns pointer events into stylus messages and the page's focus and
-// visibility into focus messages, and starts the sound output at the first
+// turns pointer events into stylus messages, keys into key messages and
+// the page's focus and visibility into focus messages, and starts the sound output at the first
 // tap or key.
 //
 // Test mode (?ticks=N in the address): the game stops after each present;
@@ -16,7 +16,7 @@
 (function () {
   'use strict';
   var W = 240, H = 320;
-  var MSG_DOWN = 1, MSG_MOVE = 2, MSG_UP = 3, MSG_FOCUS_GAINED = 4, MSG_FOCUS_LOST = 5, MSG_QUIT = 6;
+  var MSG_DOWN = 1, MSG_MOVE = 2, MSG_UP = 3, MSG_FOCUS_GAINED = 4, MSG_FOCUS_LOST = 5, MSG_QUIT = 6, MSG_KEY = 7;
   var params = new URLSearchParams(typeof location !== 'undefined' ? location.search : '');
   var testTicks = Math.max(0, parseInt(params.get('ticks') || '0', 10) || 0);
 
@@ -200,6 +200,20 @@
     e.preventDefault();
   }
 
+  // Esc, Enter and Backspace as their key codes (Backspace also repeating),
+  // printable characters as typed. Keys with Ctrl, Alt or Meta belong to the
+  // browser.
+  function onKey(e) {
+    if (e.ctrlKey || e.metaKey || e.altKey) return;
+    var k = e.key, code = 0;
+    if (k === 'Escape' || k === 'Enter') code = e.repeat ? 0 : (k === 'Escape' ? 27 : 13);
+    else if (k === 'Backspace') code = 8;
+    else if (k.length === 1 && k.charCodeAt(0) >= 32 && k.charCodeAt(0) <= 126) code = k.charCodeAt(0);
+    if (!code) return;
+    t.queue.push([MSG_KEY, code, 0]);
+    e.preventDefault();
+  }
+
   function onFocusChange() {
     var now = document.visibilityState === 'visible' && document.hasFocus();
     if (now === t.focused) return;
@@ -219,6 +233,7 @@
       t.canvas.addEventListener(type, onPointer);
     });
     t.canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+    window.addEventListener('keydown', onKey);
     window.addEventListener('focus', onFocusChange);
     window.addEventListener('blur', onFocusChange);
     document.addEventListener('visibilitychange', onFocusChange);

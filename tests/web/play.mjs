@@ -48,7 +48,7 @@ function check(ok, what) {
 // ---- scripts -----------------------------------------------------------------
 
 // The talvex-shot script language: wait N, tap X Y, down/move/up X Y, shot
-// NAME, quit (ticks is not used by these scripts and is refused).
+// NAME, key K, quit (ticks is not used by these scripts and is refused).
 function parseScript(file) {
   const events = [];  // {frame, kind: 'down'|'move'|'up'|'quit', x, y}
   const shots = [];   // {frame, name}
@@ -64,6 +64,7 @@ function parseScript(file) {
       events.push({ frame, kind: 'up', x: Number(a), y: Number(b) });
     } else if (cmd === 'down' || cmd === 'move' || cmd === 'up') events.push({ frame, kind: cmd, x: Number(a), y: Number(b) });
     else if (cmd === 'shot') shots.push({ frame, name: a });
+    else if (cmd === 'key') events.push({ frame, kind: 'key', key: a });
     else if (cmd === 'quit') events.push({ frame, kind: 'quit' });
     else throw new Error(`${file}: cannot follow '${raw.trim()}'`);
   }
@@ -146,6 +147,9 @@ function describeMismatch(got, want) {
   return `${n} pixels differ, the first at (${x}, ${y}): 0x${got[first].toString(16)} where the native frame has 0x${want[first].toString(16)}`;
 }
 
+const keyNames = { esc: 'Escape', enter: 'Enter', backspace: 'Backspace', space: ' ' };
+const keyCodes = { esc: 27, enter: 13, backspace: 8, space: 32 };
+
 // Plays one script on the stopped-and-stepped page; returns the shots.
 async function playOnPage(page, script, label) {
   const stops = [...new Set([...script.events.map((e) => e.frame), ...script.shots.map((s) => s.frame), script.end])]
@@ -184,6 +188,10 @@ async function playOnPage(page, script, label) {
         await page.evaluate(() => Module.talvex.postQuit());
         continue;
       }
+      if (e.kind === 'key') {
+        await page.keyboard.press(keyNames[e.key] || e.key);
+        continue;
+      }
       const box = await page.evaluate(() => {
         const r = document.getElementById('game').getBoundingClientRect();
         return { left: r.left, top: r.top, width: r.width, height: r.height };
@@ -196,7 +204,9 @@ async function playOnPage(page, script, label) {
       else if (e.kind === 'up') await page.mouse.up();
     }
     const after = await page.evaluate(() => Module.talvex.queue.map((m) => m.join(' ')));
-    const want = events.map((e) => (e.kind === 'quit' ? '6 0 0' : `${{ down: 1, move: 2, up: 3 }[e.kind]} ${e.x} ${e.y}`));
+    const want = events.map((e) => (e.kind === 'quit' ? '6 0 0'
+      : e.kind === 'key' ? `7 ${keyCodes[e.key] || e.key.charCodeAt(0)} 0`
+      : `${{ down: 1, move: 2, up: 3 }[e.kind]} ${e.x} ${e.y}`));
     check(JSON.stringify(after.slice(before)) === JSON.stringify(want),
       `${label}: at frame ${stop} the page should queue [${want}] for the game, it queued [${after.slice(before)}]`);
   }
