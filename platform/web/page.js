@@ -36,6 +36,7 @@
     firstFrameMs: -1,
     audio: null,
     audioWanted: false,
+    audioBlocks: 0,        // blocks the sound output has taken from the game
     gesture: false,
     syncing: false,
     syncAgain: false,
@@ -325,6 +326,7 @@
     if (!t.audioWanted || t.ended) return null;
     var ptr = Module._web_audio_block();
     if (!ptr) return null;
+    t.audioBlocks++;
     var s = new Int16Array(HEAPU8.buffer, ptr, 2048);
     var f = new Float32Array(2048);
     for (var i = 0; i < 2048; i++) f[i] = s[i] / 32768;

@@ -12,7 +12,8 @@
 //    pixel, and the canvas must show it.
 // 3. After the run the saves in IndexedDB must equal the native saves byte
 //    for byte; after a reload the game must find them and show the player.
-// 4. Nothing may reach the console as an error, and no request may fail.
+// 4. The sound starts at the first tap and plays the game's blocks.
+// 5. Nothing may reach the console as an error, and no request may fail.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -157,7 +158,12 @@ async function playOnPage(page, script, label) {
   const shots = {};
   let mouse = null;
   for (const stop of stops) {
-    const reached = await page.evaluate((n) => Module.talvex.runTo(n), stop);
+    const reached = await page.evaluate((n) => Promise.race([Module.talvex.runTo(n),
+      new Promise((r) => setTimeout(() => r(-Module.talvex.frames), 60000))]), stop);
+    if (reached <= 0) {
+      check(false, `${label}: the game should reach frame ${stop} within a minute, it is still at frame ${-reached}`);
+      break;
+    }
     if (reached !== stop) {
       // Only the end of the game stops it early; the caller compares where.
       check(await page.evaluate(() => Module.talvex.ended), `${label}: the game should stop at frame ${stop}, it stopped at ${reached}`);
@@ -261,12 +267,24 @@ async function main() {
     const startMs = Date.now();
     await page.goto(url, { waitUntil: 'load' });
     await page.waitForFunction(() => window.Module && Module.talvex && Module.talvex.canvas, { timeout: 30000 });
+    check(await page.evaluate(() => Module.talvex.runTo(1).then(() => Module.talvex.audioWanted && !Module.talvex.audio)),
+      'the game should have asked for sound, and the page should wait for the first tap to start it');
     const web = await playOnPage(page, newPlayer, 'new player');
     const firstFrame = await page.evaluate(() => Module.talvex.firstFrameMs);
-    const endFrames = await page.evaluate(() => Module.talvex.runTo(1 << 30));
+    // As talvex-shot does: at the end of the script the quit message, and
+    // again every frame until the game has ended (a fade may swallow one).
+    const endFrames = await page.evaluate(async () => {
+      const t = Module.talvex;
+      for (let i = 0; i < 1000 && !t.ended; i++) {
+        t.postQuit();
+        await t.runTo(t.frames + 1);
+      }
+      return t.frames;
+    });
     check(await page.evaluate(() => Module.talvex.ended), 'the game should end after the player quits');
     check(endFrames === nativeFrames.new,
       `the game should end after ${nativeFrames.new} frames as the native game does, it ended after ${endFrames}`);
+    check(await page.evaluate(() => Module.talvex.audioBlocks) > 0, 'the sound output should have played the game\'s blocks');
     const syncErrors = await page.evaluate(() => Module.talvex.synced());
     check(syncErrors === 0, 'the saves should reach IndexedDB without an error');
     const kept = await page.evaluate(() => Module.talvex.userFiles());
