@@ -168,8 +168,10 @@
     var s = t.canvas.style;
     s.width = cw + 'px';
     s.height = ch + 'px';
-    s.left = Math.max(0, Math.floor((bw - cw) / 2)) + 'px';
-    s.top = Math.max(0, Math.floor((bh - ch) / 2)) + 'px';
+    // Whole device pixels from the box's corner, so every frame pixel covers
+    // the same square of device pixels.
+    s.left = Math.max(0, Math.floor((bw * dpr - W * scale) / 2)) / dpr + 'px';
+    s.top = Math.max(0, Math.floor((bh * dpr - H * scale) / 2)) / dpr + 'px';
   }
 
   // Frame pixel under a pointer event, or null outside the frame.

@@ -227,11 +227,11 @@ TEST(ShotScript, ParsesCommandsIntoFramesAndReportsBadLines) {
   shot_script s;
   std::string error;
   ASSERT_EQ(shot_parse("# a comment\nticks 1000\nwait 3\ntap 10 20 # the button\nshot a\n"
-                       "down 1 2\nwait 1\nmove 3 4\nup 5 6\nticks 166\nquit\n",
+                       "down 1 2\nwait 1\nmove 3 4\nup 5 6\nticks 166\nquit\nfocus lost\nfocus gained\n",
                        s, error),
             0)
       << error;
-  ASSERT_EQ(s.events.size(), 6u);
+  ASSERT_EQ(s.events.size(), 8u);
   EXPECT_EQ(s.events[0].frame, 3);
   EXPECT_EQ(s.events[0].kind, plat_msg_stylus_down);
   EXPECT_EQ(s.events[1].frame, 4);
@@ -240,6 +240,8 @@ TEST(ShotScript, ParsesCommandsIntoFramesAndReportsBadLines) {
   EXPECT_EQ(s.events[3].frame, 5);
   EXPECT_EQ(s.events[3].kind, plat_msg_stylus_move);
   EXPECT_EQ(s.events[5].kind, plat_msg_quit);
+  EXPECT_EQ(s.events[6].kind, plat_msg_focus_lost);
+  EXPECT_EQ(s.events[7].kind, plat_msg_focus_gained);
   EXPECT_EQ(s.shots.at(0), (std::pair<int, std::string>{4, "a"}));
   EXPECT_EQ(s.ticks.at(0), 1000);
   EXPECT_EQ(s.ticks.at(5), 166);
@@ -253,7 +255,7 @@ TEST(ShotScript, ParsesCommandsIntoFramesAndReportsBadLines) {
     EXPECT_EQ(s.events[i].x, keys[i]);
   }
   for (const char* bad : {"jump 1\n", "wait\n", "tap 10\n", "tap 240 0\n", "wait 3 4\n", "shot\n", "ticks -1\n",
-                          "key\n", "key ab\n", "key escape\n"}) {
+                          "key\n", "key ab\n", "key escape\n", "focus\n", "focus away\n"}) {
     EXPECT_EQ(shot_parse(bad, s, error), -1) << bad;
     EXPECT_NE(error.find("line 1"), std::string::npos) << bad;
   }

@@ -49,7 +49,7 @@ function check(ok, what) {
 // ---- scripts -----------------------------------------------------------------
 
 // The talvex-shot script language: wait N, tap X Y, down/move/up X Y, shot
-// NAME, key K, quit (ticks is not used by these scripts and is refused).
+// NAME, key K, focus lost/gained, quit (ticks is not used by these scripts and is refused).
 function parseScript(file) {
   const events = [];  // {frame, kind: 'down'|'move'|'up'|'quit', x, y}
   const shots = [];   // {frame, name}
@@ -66,6 +66,7 @@ function parseScript(file) {
     } else if (cmd === 'down' || cmd === 'move' || cmd === 'up') events.push({ frame, kind: cmd, x: Number(a), y: Number(b) });
     else if (cmd === 'shot') shots.push({ frame, name: a });
     else if (cmd === 'key') events.push({ frame, kind: 'key', key: a });
+    else if (cmd === 'focus') events.push({ frame, kind: a === 'lost' ? 'blur' : 'focus' });
     else if (cmd === 'quit') events.push({ frame, kind: 'quit' });
     else throw new Error(`${file}: cannot follow '${raw.trim()}'`);
   }
@@ -157,6 +158,7 @@ async function playOnPage(page, script, label) {
     .sort((a, b) => a - b);
   const shots = {};
   let mouse = null;
+  let other = null;
   for (const stop of stops) {
     const reached = await page.evaluate((n) => Promise.race([Module.talvex.runTo(n),
       new Promise((r) => setTimeout(() => r(-Module.talvex.frames), 60000))]), stop);
@@ -194,6 +196,15 @@ async function playOnPage(page, script, label) {
         await page.evaluate(() => Module.talvex.postQuit());
         continue;
       }
+      if (e.kind === 'blur') {  // another tab in front: the page is hidden and loses the focus
+        other = other || await page.browser().newPage();
+        await other.bringToFront();
+        continue;
+      }
+      if (e.kind === 'focus') {
+        await page.bringToFront();
+        continue;
+      }
       if (e.kind === 'key') {
         await page.keyboard.press(keyNames[e.key] || e.key);
         continue;
@@ -209,14 +220,17 @@ async function playOnPage(page, script, label) {
       if (e.kind === 'down') await page.mouse.down();
       else if (e.kind === 'up') await page.mouse.up();
     }
+    await page.waitForFunction((n) => Module.talvex.queue.length >= n, { timeout: 5000 }, before + events.length)
+      .catch(() => {});
     const after = await page.evaluate(() => Module.talvex.queue.map((m) => m.join(' ')));
-    const want = events.map((e) => (e.kind === 'quit' ? '6 0 0'
+    const want = events.map((e) => (e.kind === 'quit' ? '6 0 0' : e.kind === 'blur' ? '5 0 0' : e.kind === 'focus' ? '4 0 0'
       : e.kind === 'key' ? `7 ${keyCodes[e.key] || e.key.charCodeAt(0)} 0`
       : `${{ down: 1, move: 2, up: 3 }[e.kind]} ${e.x} ${e.y}`));
     check(JSON.stringify(after.slice(before)) === JSON.stringify(want),
       `${label}: at frame ${stop} the page should queue [${want}] for the game, it queued [${after.slice(before)}]`);
   }
   await page.mouse.reset();  // a tap the ended game never saw the end of
+  if (other) await other.close();
   return shots;
 }
 

@@ -58,6 +58,10 @@ int shot_parse(const std::string& text, shot_script& out, std::string& error) {
       else if (k.size() == 1 && k[0] > 32 && k[0] < 127) code = k[0];
       else return fail("expected esc, enter, backspace, space or one character");
       out.events.push_back({frame, plat_msg_key, code, 0});
+    } else if (command == "focus") {
+      std::string how;
+      if (!(words >> how) || (how != "lost" && how != "gained")) return fail("expected lost or gained");
+      out.events.push_back({frame, how == "lost" ? plat_msg_focus_lost : plat_msg_focus_gained, 0, 0});
     } else if (command == "quit") {
       out.events.push_back({frame, plat_msg_quit, 0, 0});
     } else {

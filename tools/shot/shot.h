@@ -9,6 +9,7 @@
 //   key K        a key press: esc, enter, backspace, space, or one printable
 //                character (the script stays on its frame)
 //   shot NAME    the last frame presented before this point, as NAME
+//   focus lost / focus gained   the window lost or regained the focus
 //   quit         the system's quit message
 // When the script ends the game gets the quit message (again every frame
 // until it has ended).
