@@ -60,6 +60,8 @@ tap 200 292 1              # the corner button
 measure "options"
 tap 215 222 5              # BEGIN: the ready screen, then play
 measure "play"
+tap 120 80 0               # level 1's rope: selected
+measure "play, selected"
 tap 15 302 1               # the menu button
 measure "pause menu"
 # The walk went as planned when the new player was saved.
