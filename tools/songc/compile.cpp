@@ -12,12 +12,16 @@ namespace songc {
 
 namespace {
 
+// A voice may spread over several instruments of one timbre recorded at
+// different pitches, one channel each: every note goes to the instrument
+// recorded nearest below it (or the lowest), so that no sample is played far
+// from its recorded pitch.
 struct voice_decl {
   std::string name;
-  std::string inst;
-  int program = 0;
-  int root_key = 60;
-  int channel = 0;
+  std::vector<std::string> insts;
+  std::vector<int> programs;
+  std::vector<int> root_keys;
+  std::vector<int> channels;
   int volume = 100;    // controller 7
   int velocity = 80;   // default note velocity
   double gate = 0.9;   // sounding part of each note's length
@@ -222,6 +226,16 @@ bool parse_part(compiler& c, const voice_decl& v, const std::string& text, int b
   return true;
 }
 
+std::vector<std::string> split_list(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (!item.empty()) out.push_back(item);
+  }
+  return out;
+}
+
 void put_vlq(std::vector<uint8_t>& out, uint32_t v) {
   uint8_t buf[5];
   int n = 0;
@@ -312,9 +326,9 @@ song_result compile_song(const std::string& text, const std::string& file_name,
         const std::string key = w.substr(0, eq);
         const std::string val = eq == std::string::npos ? "" : w.substr(eq + 1);
         if (key == "inst") {
-          v.inst = val;
+          v.insts = split_list(val);
         } else if (key == "ch") {
-          v.channel = std::atoi(val.c_str());
+          for (const std::string& ch : split_list(val)) v.channels.push_back(std::atoi(ch.c_str()));
         } else if (key == "vol") {
           v.volume = std::atoi(val.c_str());
         } else if (key == "vel") {
@@ -329,16 +343,35 @@ song_result compile_song(const std::string& text, const std::string& file_name,
           c.fail("unknown voice option " + key);
         }
       }
-      auto it = instruments.find(v.inst);
-      if (it == instruments.end()) {
-        c.fail("voice " + v.name + ": unknown instrument '" + v.inst + "'");
-      } else {
-        v.program = it->second.program;
-        v.root_key = it->second.root_key;
+      for (const std::string& inst : v.insts) {
+        auto it = instruments.find(inst);
+        if (it == instruments.end()) {
+          c.fail("voice " + v.name + ": unknown instrument '" + inst + "'");
+        } else {
+          v.programs.push_back(it->second.program);
+          v.root_keys.push_back(it->second.root_key);
+        }
       }
-      if (v.channel < 0 || v.channel > 15) c.fail("channel out of range");
+      if (v.insts.empty()) c.fail("voice " + v.name + " needs inst=");
+      if (v.channels.size() != v.insts.size()) c.fail("voice " + v.name + ": one channel for each instrument");
+      if (v.drum && v.insts.size() > 1) c.fail("drum voice " + v.name + " with several instruments");
+      for (size_t i = 1; i < v.root_keys.size(); ++i) {
+        if (v.root_keys[i] <= v.root_keys[i - 1]) c.fail("voice " + v.name + ": instruments from low to high");
+      }
+      for (int ch : v.channels) {
+        if (ch < 0 || ch > 15) c.fail("channel out of range");
+        for (const auto& o : voices) {
+          if (std::count(o.channels.begin(), o.channels.end(), ch)) {
+            c.fail("voices " + o.name + " and " + v.name + " share a channel");
+          }
+        }
+      }
+      for (size_t i = 0; i < v.channels.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+          if (v.channels[i] == v.channels[j]) c.fail("voice " + v.name + " names a channel twice");
+        }
+      }
       for (const auto& o : voices) {
-        if (o.channel == v.channel) c.fail("voices " + o.name + " and " + v.name + " share a channel");
         if (o.name == v.name) c.fail("voice " + v.name + " declared twice");
       }
       if (v.volume < 0 || v.volume > 127 || v.velocity < 1 || v.velocity > 127) c.fail("volume out of range");
@@ -416,21 +449,28 @@ song_result compile_song(const std::string& text, const std::string& file_name,
     const section& s = it->second;
     for (const auto& [vn, value] : s.volumes) {
       const voice_decl* v = find_voice(vn);
-      events.push_back({tick, 1, {static_cast<uint8_t>(0xB0 | v->channel), 7,
-                                  static_cast<uint8_t>(std::lround(value * gain))}});
+      for (int ch : v->channels) {
+        events.push_back({tick, 1, {static_cast<uint8_t>(0xB0 | ch), 7, static_cast<uint8_t>(std::lround(value * gain))}});
+      }
     }
     for (const auto& [vn, p] : s.parts) {
       const voice_decl* v = find_voice(vn);
       for (const note& n : p.notes) {
-        int key = v->drum ? n.key : n.key + shift + v->shift - v->root_key + 60;
+        const int pitch = v->drum ? n.key : n.key + shift + v->shift;
+        size_t which = 0;
+        for (size_t i = 1; i < v->root_keys.size(); ++i) {
+          if (v->root_keys[i] <= pitch) which = i;
+        }
+        const int key = v->drum ? n.key : pitch - v->root_keys[which] + 60;
         if (key < 8 || key > 127) {
           c.line = p.line;
           c.fail("voice " + vn + ": a note falls outside the playable keys");
           break;
         }
+        res.notes.push_back({vn, v->insts[which], pitch, key, v->drum});
         const int on = tick + n.start;
         const int off = on + std::max(1, static_cast<int>(n.length * v->gate));
-        const auto ch = static_cast<uint8_t>(v->channel);
+        const auto ch = static_cast<uint8_t>(v->channels[which]);
         events.push_back({on, 2, {static_cast<uint8_t>(0x90 | ch), static_cast<uint8_t>(key),
                                   static_cast<uint8_t>(n.velocity)}});
         events.push_back({off, 0, {static_cast<uint8_t>(0x80 | ch), static_cast<uint8_t>(key), 64}});
@@ -453,11 +493,14 @@ song_result compile_song(const std::string& text, const std::string& file_name,
   trk.insert(trk.end(), {0xFF, 0x51, 0x03});
   put_be(trk, usec, 3);
   for (const auto& v : voices) {
-    put_vlq(trk, 0);
-    trk.push_back(static_cast<uint8_t>(0xC0 | v.channel));
-    trk.push_back(static_cast<uint8_t>(v.program));
-    put_vlq(trk, 0);
-    trk.insert(trk.end(), {static_cast<uint8_t>(0xB0 | v.channel), 7, static_cast<uint8_t>(std::lround(v.volume * gain))});
+    for (size_t i = 0; i < v.channels.size(); ++i) {
+      const auto ch = static_cast<uint8_t>(v.channels[i]);
+      put_vlq(trk, 0);
+      trk.push_back(static_cast<uint8_t>(0xC0 | ch));
+      trk.push_back(static_cast<uint8_t>(v.programs[i]));
+      put_vlq(trk, 0);
+      trk.insert(trk.end(), {static_cast<uint8_t>(0xB0 | ch), 7, static_cast<uint8_t>(std::lround(v.volume * gain))});
+    }
   }
   int now = 0;
   for (const auto& e : events) {
@@ -518,6 +561,69 @@ std::vector<map_binding> read_map_script(const std::string& text) {
     out.push_back(b);
   }
   return out;
+}
+
+double key_hz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
+
+double recorded_hz(int root_key, int loop_periods) {
+  const double hz = key_hz(root_key);
+  if (loop_periods <= 0) return hz;
+  constexpr double rate = 22050;
+  const double frames = std::max(1.0, std::round(loop_periods * rate / hz));
+  return loop_periods * rate / frames;
+}
+
+double recipe_root_hz(const std::string& recipe_text, int root_key) {
+  std::istringstream in(recipe_text);
+  std::string line;
+  int key = -1, periods = 0;
+  while (std::getline(in, line)) {
+    if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::string cmd, arg;
+    if (!(words >> cmd)) continue;
+    if (cmd == "root" && words >> arg) {
+      size_t i = 0;
+      key = pitch_of(arg, i);
+    } else if (cmd == "loop") {
+      double start = 0;
+      words >> start >> periods;
+    }
+  }
+  if (root_key >= 0) key = root_key;
+  return key < 0 ? 0.0 : recorded_hz(key, periods);
+}
+
+bool split_register(const std::string& sample, std::string& recipe, int& root_key) {
+  const size_t cut = sample.rfind("_c");
+  if (cut == std::string::npos || cut + 3 != sample.size() || !std::isdigit(static_cast<unsigned char>(sample.back()))) {
+    return false;
+  }
+  recipe = sample.substr(0, cut);
+  root_key = 12 * (sample.back() - '0' + 1);
+  return true;
+}
+
+pitch_figures measure_pitch(const song_result& song, const std::map<std::string, song_instrument>& instruments,
+                            const int32_t (&pitch_table)[128]) {
+  pitch_figures f;
+  constexpr int no_bend = 0x8000;
+  for (const played_note& n : song.notes) {
+    if (n.drum) continue;
+    auto it = instruments.find(n.inst);
+    if (it == instruments.end() || n.key < 0 || n.key > 127) continue;
+    const double root = it->second.root_hz > 0 ? it->second.root_hz : key_hz(it->second.root_key);
+    const int step = ((pitch_table[n.key] >> 7) * no_bend) >> 15;
+    const double real = root * step / 256.0;
+    const double cents = 1200.0 * std::log2(real / key_hz(n.pitch));
+    ++f.notes;
+    if (std::fabs(cents) > 5.0) ++f.off;
+    f.worst_cents = std::max(f.worst_cents, std::fabs(cents));
+    f.most_transposed = std::max(f.most_transposed, std::abs(n.key - 60));
+    const double hz = key_hz(n.pitch);
+    if (f.lowest_hz == 0 || hz < f.lowest_hz) f.lowest_hz = hz;
+  }
+  return f;
 }
 
 int recipe_root_key(const std::string& recipe_text) {

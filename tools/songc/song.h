@@ -16,6 +16,16 @@ namespace songc {
 struct song_instrument {
   int program = -1;
   int root_key = 60;
+  double root_hz = 0;  // the recorded pitch; 0: the equal-tempered root_key
+};
+
+// One note of a pass, as the compiler sent it.
+struct played_note {
+  std::string voice;
+  std::string inst;
+  int pitch = 0;  // concert pitch (MIDI number), after every shift
+  int key = 0;    // the key sent, which plays the sample at that pitch
+  bool drum = false;
 };
 
 struct song_result {
@@ -24,6 +34,7 @@ struct song_result {
   int ticks = 0;              // length of one pass in ticks
   int samples_per_tick = 0;   // as the game's sequencer computes it
   double seconds = 0;         // length of one pass as the game plays it
+  std::vector<played_note> notes;  // every note of one pass
 };
 
 // Ticks per quarter note of every compiled song.
@@ -33,6 +44,21 @@ constexpr int song_division = 96;
 // instrument names ("inst_piano") to their program and recorded key.
 song_result compile_song(const std::string& text, const std::string& file_name,
                          const std::map<std::string, song_instrument>& instruments);
+
+// How the notes of a song sound through the synthesizer, whose step for a
+// key is ((pitch_table[key] >> 7) * bend) >> 15 frames (24.8) per sample.
+struct pitch_figures {
+  int notes = 0;             // pitched notes
+  int off = 0;               // of those, more than 5 cents from the written pitch
+  double worst_cents = 0;    // the largest deviation, either way
+  int most_transposed = 0;   // the largest |key - 60|: semitones from the recording
+  double lowest_hz = 0;      // the lowest pitched note
+};
+pitch_figures measure_pitch(const song_result& song, const std::map<std::string, song_instrument>& instruments,
+                            const int32_t (&pitch_table)[128]);
+
+// Equal temperament, a4 = 440 Hz.
+double key_hz(int key);
 
 // Reads the program bindings of an instrument map script: sample name ->
 // program, loop start and end (-1 when not a repeat instrument).
@@ -46,5 +72,18 @@ std::vector<map_binding> read_map_script(const std::string& text);
 
 // The `root` key of a sound recipe (60 when it has none).
 int recipe_root_key(const std::string& recipe_text);
+
+// The pitch a recipe records its root at, in Hz: the equal-tempered key,
+// and for a looped sound the nearest frequency with exactly `loop_periods`
+// cycles in a whole number of frames (what talvex-soundgen synthesises).
+double recorded_hz(int root_key, int loop_periods);
+// The same, read from a recipe's `root` and `loop` lines (0 when it has no
+// root); root_key >= 0 stands for the recipe's root (a register).
+double recipe_root_hz(const std::string& recipe_text, int root_key = -1);
+
+// A recipe with `registers` makes one sample for each root, named after the
+// recipe with the root's C: "inst_piano_c5" is inst_piano.txt recorded at
+// c5 (key 72). Whether `sample` is such a name, and if so its recipe and key.
+bool split_register(const std::string& sample, std::string& recipe, int& root_key);
 
 }  // namespace songc

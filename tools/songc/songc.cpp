@@ -1,16 +1,23 @@
 // talvex-songc - compiles songs written in the game's notation into
-// single-track MIDI files, and checks their headroom through the game's own
+// single-track MIDI files, and checks how they sound through the game's own
 // sequencer and synthesizer.
 //
 //   talvex-songc --map MAPSCRIPT --sounds RECIPEDIR --res RESDIR
-//                [--mid DIR] [--check SECONDS [--wav DIR]] SONG.txt...
+//                [--mid DIR] [--check SECONDS [--wav DIR [--effect RECIPE]...]]
+//                SONG.txt...
 //
 // Each SONG.txt becomes RESDIR/SONG.MIDI (and DIR/SONG.mid). Instruments are
-// named as in the map script; their recorded keys come from their recipes.
+// named as in the map script; their recorded pitches come from their recipes.
+// Every song's notes are checked against the synthesizer's pitch steps: at
+// most 5 % of them more than 5 cents off, none more than 12 semitones from
+// its sample's recorded pitch, none below 41 Hz.
 // --check plays each song for SECONDS through the instrument samples in
 // RESDIR, as the game plays it, and fails when any synthesizer sum wraps
-// around 16 bits or any output sample reaches the 16-bit limits; --wav also
-// writes what it played to DIR/SONG.wav.
+// around 16 bits, any output sample reaches the 16-bit limits, the song is
+// quieter than -24 LUFS integrated or more than a quarter of its energy lies
+// below 80 Hz. --wav also writes what it played to DIR/SONG.wav and the
+// figures of every song, and of every effect named with --effect (as the
+// game mixes it alone), to DIR/loudness.txt.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,9 +32,12 @@
 #include "audio/audio.h"
 #include "audio/output.h"
 #include "audio/render.h"
+#include "audio/sample.h"
 #include "pack/registry.h"
 #include "pack/writer.h"
 #include "platform/platform.h"
+#include "audio/synth.h"
+#include "tools/songc/measure.h"
 #include "tools/songc/song.h"
 
 namespace fs = std::filesystem;
@@ -47,13 +57,59 @@ std::string slurp(const std::string& path) {
 struct compiled_song {
   std::string name;
   song_result result;
+  pitch_figures pitch;
+};
+
+// What every song must meet.
+constexpr double min_song_lufs = -24.0;
+constexpr double low_split_hz = 80.0;
+constexpr double max_low_share = 0.25;
+constexpr double max_off_share = 0.05;
+constexpr int max_transposition = 12;
+constexpr double min_note_hz = 41.0;
+
+// The pitch checks of one song; prints what fails. Returns the failures.
+int pitch_failures(const compiled_song& c) {
+  const pitch_figures& p = c.pitch;
+  int failures = 0;
+  if (p.notes > 0 && p.off > max_off_share * p.notes) {
+    std::fprintf(stderr, "talvex-songc: %s: %d of %d notes are more than 5 cents off\n", c.name.c_str(), p.off,
+                 p.notes);
+    ++failures;
+  }
+  if (p.most_transposed > max_transposition) {
+    std::fprintf(stderr, "talvex-songc: %s: a note is played %d semitones from its sample's pitch\n",
+                 c.name.c_str(), p.most_transposed);
+    ++failures;
+  }
+  if (p.notes > 0 && p.lowest_hz < min_note_hz) {
+    std::fprintf(stderr, "talvex-songc: %s: a note at %.1f Hz\n", c.name.c_str(), p.lowest_hz);
+    ++failures;
+  }
+  return failures;
+}
+
+struct song_figures {
+  std::string name;
+  int peak = 0;
+  double lufs = 0, low_share = 0;
+  render_stats stats{};
+  pitch_figures pitch;
+};
+
+struct effect_figures {
+  std::string name;
+  int peak = 0;
+  double momentary = 0, above_300 = 0, above_1k = 0;
+  size_t clicks = 0;
 };
 
 // A pack with what the game's music needs: the instrument samples from
 // res_dir, the map script as "midimap_default" and the songs. Written to a
 // temporary file (its path in `path`). 0, or -1 after saying why.
 int build_check_pack(const std::vector<compiled_song>& songs, const std::vector<map_binding>& map,
-                     const std::string& map_path, const std::string& res_dir, std::string& path) {
+                     const std::vector<std::string>& effects, const std::string& map_path,
+                     const std::string& res_dir, std::string& path) {
   pack_builder pack;
   pack.header("talvex-songc check");
   byte_block bytes;
@@ -63,6 +119,13 @@ int build_check_pack(const std::vector<compiled_song>& songs, const std::vector<
       return -1;
     }
     pack.add(type_samp, b.sample, bytes);
+  }
+  for (const std::string& e : effects) {
+    if (!read_file(res_dir + "/" + e + ".SAMP", bytes)) {
+      std::fprintf(stderr, "talvex-songc: no sample %s in %s\n", e.c_str(), res_dir.c_str());
+      return -1;
+    }
+    pack.add(type_samp, e, bytes);
   }
   if (!read_file(map_path, bytes)) {
     std::fprintf(stderr, "talvex-songc: cannot read %s\n", map_path.c_str());
@@ -91,14 +154,16 @@ int build_check_pack(const std::vector<compiled_song>& songs, const std::vector<
 // hit the limits, or -1 when the check could not run.
 int check_songs(const std::vector<compiled_song>& songs, const std::vector<map_binding>& map,
                 const std::string& map_path, const std::string& res_dir, const std::string& wav_dir,
-                double seconds) {
+                const std::vector<std::string>& effects, double seconds) {
   std::string pack_path;
-  if (build_check_pack(songs, map, map_path, res_dir, pack_path) != 0) {
+  if (build_check_pack(songs, map, effects, map_path, res_dir, pack_path) != 0) {
     if (!pack_path.empty()) std::remove(pack_path.c_str());
     return -1;
   }
   zu_audio_reset();
   int failures = -1;
+  std::vector<song_figures> song_report;
+  std::vector<effect_figures> effect_report;
   {
     zu_packsystem registry;
     g_registry = &registry;
@@ -122,20 +187,56 @@ int check_songs(const std::vector<compiled_song>& songs, const std::vector<map_b
           ++failures;
           continue;
         }
-        int peak = 0;
-        double sum2 = 0;
-        for (int16_t v : out) {
-          peak = std::max(peak, std::abs(static_cast<int>(v)));
-          sum2 += static_cast<double>(v) * v;
-        }
-        const double rms = out.empty() ? 0 : std::sqrt(sum2 / static_cast<double>(out.size()));
-        std::printf("  out %5d  rms %5.0f  wraps %lld  limits %lld\n", peak, rms,
-                    static_cast<long long>(stats.synth_wraps), static_cast<long long>(stats.limit_hits));
+        song_figures f;
+        f.name = c.name;
+        f.stats = stats;
+        f.pitch = c.pitch;
+        for (int16_t v : out) f.peak = std::max(f.peak, std::abs(static_cast<int>(v)));
+        f.lufs = integrated_loudness(out);
+        f.low_share = energy_share_below(out, low_split_hz);
+        std::printf("  peak %5d  %5.1f LUFS  below 80 Hz %2.0f %%  wraps %lld  limits %lld\n", f.peak, f.lufs,
+                    100 * f.low_share, static_cast<long long>(stats.synth_wraps),
+                    static_cast<long long>(stats.limit_hits));
         if (stats.synth_wraps > 0 || stats.limit_hits > 0) ++failures;
+        if (f.lufs < min_song_lufs) {
+          std::fprintf(stderr, "talvex-songc: %s: %.1f LUFS, quieter than %.0f\n", c.name.c_str(), f.lufs,
+                       min_song_lufs);
+          ++failures;
+        }
+        if (f.low_share > max_low_share) {
+          std::fprintf(stderr, "talvex-songc: %s: %.0f %% of the energy below %.0f Hz\n", c.name.c_str(),
+                       100 * f.low_share, low_split_hz);
+          ++failures;
+        }
+        song_report.push_back(f);
         if (!wav_dir.empty() && write_wav(wav_dir + "/" + c.name + ".wav", out) != 0) {
           std::fprintf(stderr, "talvex-songc: cannot write %s.wav\n", c.name.c_str());
           ++failures;
         }
+      }
+      for (const std::string& e : effects) {
+        zu_packres* res = getres(type_samp, e.c_str());
+        std::vector<int16_t> out;
+        if (!res || render_song(nullptr, 2 * audio_rate, {{res, 0}}, out, nullptr) != 0) {
+          std::fprintf(stderr, "talvex-songc: cannot play %s\n", e.c_str());
+          ++failures;
+          continue;
+        }
+        effect_figures f;
+        f.name = e;
+        for (int16_t v : out) f.peak = std::max(f.peak, std::abs(static_cast<int>(v)));
+        f.momentary = max_momentary_loudness(out);
+        f.above_300 = 1 - energy_share_below(out, 300);
+        f.above_1k = 1 - energy_share_below(out, 1000);
+        // Clicks in the frames the game holds, before the mixer's doubling.
+        const auto* sample = static_cast<const zu_sample*>(getobject(res));
+        if (sample && sample->frames() > 0) {
+          const std::vector<int16_t> frames(sample->samples(), sample->samples() + sample->frames());
+          const std::vector<int> clicks = find_clicks(frames);
+          f.clicks = clicks.size();
+          if (getenv("SONGC_CLICKS")) for (int c : clicks) std::printf("%s click at %.1f ms\n", e.c_str(), c * 1000.0 / audio_rate);
+        }
+        effect_report.push_back(f);
       }
     }
     // The voices and the map refer to this registry's resources.
@@ -143,6 +244,43 @@ int check_songs(const std::vector<compiled_song>& songs, const std::vector<map_b
     g_registry = nullptr;
   }
   std::remove(pack_path.c_str());
+  if (failures >= 0 && !wav_dir.empty()) {
+    const std::string path = wav_dir + "/loudness.txt";
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+      std::fprintf(stderr, "talvex-songc: cannot write %s\n", path.c_str());
+      return failures + 1;
+    }
+    std::fprintf(f, "# %.0f s of each song as the game plays it: integrated loudness (one channel), share of\n"
+                    "# the energy below 80 Hz, output peak, wrapped sums, samples at the limits, notes more\n"
+                    "# than 5 cents off, the worst, the largest distance from a sample's pitch, the lowest note.\n",
+                 seconds);
+    std::fprintf(f, "%-12s %7s %6s %6s %6s %6s %10s %6s %6s %8s\n", "song", "LUFS", "<80Hz", "peak", "wraps",
+                 "limits", "off", "worst", "transp", "lowest");
+    for (const song_figures& s : song_report) {
+      std::fprintf(f, "%-12s %7.1f %5.1f%% %6d %6lld %6lld %4d/%-5d %5.1fc %6d %6.1fHz\n", s.name.c_str(), s.lufs,
+                   100 * s.low_share, s.peak, static_cast<long long>(s.stats.synth_wraps),
+                   static_cast<long long>(s.stats.limit_hits), s.pitch.off, s.pitch.notes, s.pitch.worst_cents,
+                   s.pitch.most_transposed, s.pitch.lowest_hz);
+    }
+    if (!effect_report.empty()) {
+      double cut = 0;
+      for (const effect_figures& e : effect_report) {
+        if (e.name == "snd_Cut_Rope") cut = e.momentary;
+      }
+      std::fprintf(f, "\n# Each effect alone as the game mixes it: loudest 400 ms (momentary), that against the\n"
+                      "# cut sound's, share of the energy above 300 Hz and above 1 kHz, output peak, clicks.\n");
+      std::fprintf(f, "%-26s %7s %7s %6s %6s %6s %6s\n", "effect", "LUFS", "vs cut", ">300Hz", ">1kHz", "peak",
+                   "clicks");
+      for (const effect_figures& e : effect_report) {
+        std::fprintf(f, "%-26s %7.1f %+7.1f %5.1f%% %5.1f%% %6d %6zu\n", e.name.c_str(), e.momentary,
+                     e.momentary - cut, 100 * e.above_300, 100 * e.above_1k, e.peak, e.clicks);
+      }
+      std::fprintf(f, "\n# The cut sound against each song's integrated loudness, LU\n");
+      for (const song_figures& s : song_report) std::fprintf(f, "%-12s %+5.1f\n", s.name.c_str(), cut - s.lufs);
+    }
+    std::fclose(f);
+  }
   return failures;
 }
 
@@ -151,7 +289,7 @@ int check_songs(const std::vector<compiled_song>& songs, const std::vector<map_b
 int main(int argc, char** argv) {
   std::string map_path, sounds_dir, res_dir = ".", mid_dir, wav_dir;
   double check_seconds = 0;
-  std::vector<std::string> songs;
+  std::vector<std::string> songs, effects;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -161,6 +299,7 @@ int main(int argc, char** argv) {
     else if (a == "--mid") mid_dir = next();
     else if (a == "--wav") wav_dir = next();
     else if (a == "--check") check_seconds = std::atof(next().c_str());
+    else if (a == "--effect") effects.push_back(fs::path(next()).stem().string());
     else songs.push_back(a);
   }
   if (map_path.empty() || sounds_dir.empty() || songs.empty()) {
@@ -175,7 +314,16 @@ int main(int argc, char** argv) {
     song_instrument si;
     si.program = b.program;
     const std::string recipe = sounds_dir + "/" + b.sample + ".txt";
-    if (fs::exists(recipe)) si.root_key = recipe_root_key(slurp(recipe));
+    std::string base;
+    int key = 0;
+    if (fs::exists(recipe)) {
+      const std::string text = slurp(recipe);
+      si.root_key = recipe_root_key(text);
+      si.root_hz = recipe_root_hz(text);
+    } else if (split_register(b.sample, base, key) && fs::exists(sounds_dir + "/" + base + ".txt")) {
+      si.root_key = key;
+      si.root_hz = recipe_root_hz(slurp(sounds_dir + "/" + base + ".txt"), key);
+    }
     instruments[b.sample] = si;
   }
   fs::create_directories(res_dir);
@@ -196,16 +344,24 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "talvex-songc: cannot write %s\n", name.c_str());
       return 1;
     }
-    compiled.push_back({name, r});
+    compiled_song c{name, r, measure_pitch(r, instruments, pitch_table)};
+    failures += pitch_failures(c);
+    compiled.push_back(c);
   }
   if (check_seconds > 0) {
-    const int check_failures = check_songs(compiled, map, map_path, res_dir, wav_dir, check_seconds);
+    const int check_failures = check_songs(compiled, map, map_path, res_dir, wav_dir, effects, check_seconds);
     if (check_failures < 0) return 1;
     failures += check_failures;
   } else {
     for (const compiled_song& c : compiled) {
       std::printf("%-12s %6zu bytes  %5.1f s a pass\n", c.name.c_str(), c.result.midi.size(), c.result.seconds);
     }
+  }
+  for (const compiled_song& c : compiled) {
+    const pitch_figures& p = c.pitch;
+    std::printf("%-12s %4d notes, %3d more than 5 cents off (worst %.1f), %2d semitones from a sample's pitch at "
+                "most, lowest %.1f Hz\n",
+                c.name.c_str(), p.notes, p.off, p.worst_cents, p.most_transposed, p.lowest_hz);
   }
   return failures ? 1 : 0;
 }

@@ -20,6 +20,7 @@
 
 #include "audio/render.h"
 #include "pack/writer.h"
+#include "tools/songc/song.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct recipe {
   double fade_in_ms = 1.0;
   double fade_out_ms = 5.0;
   int root_key = -1;      // instruments: recorded key (a C)
+  std::vector<int> registers;  // instruments: one sound for each of these roots
   double loop_start_s = -1;  // instruments: loop start (seconds)
   int loop_periods = 0;      // instruments: loop length in periods of the root
   double lowpass = 0;        // global one-pole lowpass (Hz), 0 = none
@@ -113,6 +115,14 @@ recipe read_recipe(const std::string& path) {
       words >> k;
       r.root_key = parse_key(k);
       if (r.root_key < 0 || r.root_key % 12 != 0) fail(where, "root must be a C (c2..c6)");
+    } else if (cmd == "registers") {
+      std::string k;
+      while (words >> k) {
+        const int key = parse_key(k);
+        if (key < 0 || key % 12 != 0) fail(where, "registers are Cs (c1..c7)");
+        r.registers.push_back(key);
+      }
+      words.clear(std::ios::eofbit);
     } else if (cmd == "loop") {
       words >> r.loop_start_s >> r.loop_periods;
     } else if (cmd == "lowpass") {
@@ -126,18 +136,15 @@ recipe read_recipe(const std::string& path) {
   }
   if (r.length <= 0 || r.length > 10) fail(path, "length out of range");
   if (r.level <= 0 || r.level > 1) fail(path, "level out of range");
-  if (r.loop_periods > 0 && r.root_key < 0) fail(path, "a loop needs a root");
+  if (!r.registers.empty() && r.root_key >= 0) fail(path, "either root or registers");
+  if (r.loop_periods > 0 && r.root_key < 0 && r.registers.empty()) fail(path, "a loop needs a root");
   return r;
 }
 
-// Frames in one period of a C: 84 frames at c4 (262.5 Hz), twice as many an
-// octave down. Every C the instruments are recorded at has a whole period.
-int root_period(int key) {
-  int p = 84;
-  for (int k = key; k < 60; k += 12) p *= 2;
-  for (int k = key; k > 60; k -= 12) p /= 2;
-  return p;
-}
+// Partials fade in and out over this long, whether the envelope starts them
+// or a glide takes them past `top=`: nothing inside a sound switches on or
+// off at once.
+constexpr double partial_fade_s = 0.005;
 
 double opt(const layer& l, const char* key, double def) {
   auto it = l.opts.find(key);
@@ -269,9 +276,14 @@ std::vector<double> render_tone(const layer& l, const timeline& tl, const std::s
   const int max_k = std::max<int>(1, harm.empty() ? 64 : static_cast<int>(harm.size()));
   if (wave_harmonic(wave, 1, width) < 0 && harm.empty()) fail(where, "unknown wave " + wave);
 
-  const env_params ep = read_env(l, tl);
+  env_params ep = read_env(l, tl);
+  ep.attack = std::max(ep.attack, partial_fade_s);
   const double delay = ep.delay;
   double phase = two_pi * opt(l, "phase", 0), fm_phase = 0;
+  // Each partial's gain (0..1) moves toward 1 below `top` and 0 above it by
+  // one step a frame, and is shaped by a raised cosine.
+  std::vector<double> partial_gain(static_cast<size_t>(max_k) + 1, -1.0);
+  const double gain_step = 1.0 / (partial_fade_s * rate);
   for (int i = 0; i < tl.frames; ++i) {
     const double t = static_cast<double>(i) / rate;
     const double e = envelope(ep, t, i, tl);
@@ -288,11 +300,15 @@ std::vector<double> render_tone(const layer& l, const timeline& tl, const std::s
       if (fm_ratio > 0) ph += fm_index * std::exp(-lt / fm_decay) * std::sin(fm_phase);
       for (int k = 1; k <= max_k; ++k) {
         const double kk = k * std::sqrt(1.0 + stretch * k * k);
-        if (f * kk > top && k > 1) break;
+        const double target = f * kk > top && k > 1 ? 0.0 : 1.0;
+        double& g = partial_gain[static_cast<size_t>(k)];
+        if (g < 0) g = target;  // as the envelope starts: it fades the tone in
+        g = target > g ? std::min(target, g + gain_step) : std::max(target, g - gain_step);
+        if (g == 0) continue;
         double a = harm.empty() ? wave_harmonic(wave, k, width) : harm[k - 1];
         if (a == 0) continue;
         if (hdecay > 0) a *= std::exp(-lt * (k - 1) / hdecay);
-        v += a * std::sin(ph * kk);
+        v += a * (0.5 - 0.5 * std::cos(3.141592653589793 * g)) * std::sin(ph * kk);
       }
       out[i] = amp * e * v;
     }
@@ -347,15 +363,15 @@ std::vector<double> render_noise(const layer& l, const timeline& tl, uint32_t se
   return out;
 }
 
-void make(const std::string& path, const std::string& res_dir, const std::string& wav_dir) {
-  const recipe r = read_recipe(path);
+void make_one(const recipe& r, const std::string& path, const std::string& res_dir, const std::string& wav_dir) {
   timeline tl;
   tl.frames = static_cast<int>(std::lround(r.length * rate));
-  if (r.root_key >= 0) tl.base_freq = static_cast<double>(rate) / root_period(r.root_key);
+  if (r.root_key >= 0) tl.base_freq = songc::recorded_hz(r.root_key, r.loop_periods);
   if (r.loop_periods > 0) {
-    const int p = root_period(r.root_key);
-    tl.loop_start = static_cast<int>(std::ceil(r.loop_start_s * rate / p)) * p;
-    tl.loop_end = tl.loop_start + r.loop_periods * p;
+    // The loop holds a whole number of the root's cycles in a whole number
+    // of frames; every frequency is snapped to whole cycles over it.
+    tl.loop_start = static_cast<int>(std::ceil(r.loop_start_s * rate));
+    tl.loop_end = tl.loop_start + static_cast<int>(std::lround(r.loop_periods * rate / tl.base_freq));
     if (tl.loop_end + rate / 20 > tl.frames) fail(path, "the loop must end 50 ms before the sound");
   }
   std::vector<double> mix(tl.frames, 0.0);
@@ -402,6 +418,21 @@ void make(const std::string& path, const std::string& res_dir, const std::string
   std::printf("%-26s %6d frames  rms %5.0f", r.name.c_str(), tl.frames, std::sqrt(sum2 / tl.frames));
   if (tl.loop_start >= 0) std::printf("  loop %d %d", tl.loop_start, tl.loop_end);
   std::printf("\n");
+}
+
+// One sound, or with `registers` one for each root, named NAME_c3 etc.
+void make(const std::string& path, const std::string& res_dir, const std::string& wav_dir) {
+  const recipe r = read_recipe(path);
+  if (r.registers.empty()) {
+    make_one(r, path, res_dir, wav_dir);
+    return;
+  }
+  for (int key : r.registers) {
+    recipe one = r;
+    one.root_key = key;
+    one.name = r.name + "_c" + std::to_string(key / 12 - 1);
+    make_one(one, path, res_dir, wav_dir);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+// tools/songc/measure.h - figures of rendered audio for the content checks:
+// loudness (ITU-R BS.1770-4, one channel), the share of energy on either
+// side of a frequency, and clicks inside a sound.
+//
+// Samples are 22050 Hz mono 16-bit as the game's renderer writes them;
+// 32768 is full scale. Used by talvex-songc (build checks and the review
+// figures) and by the content tests. Plain functions, any thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace songc {
+
+constexpr int measure_rate = 22050;
+
+// Returned for silence (and for anything quieter than the absolute gate).
+constexpr double silent_lufs = -99.0;
+
+// Integrated loudness in LUFS: K-weighted mean square over 400-ms blocks
+// overlapping by 75 %, gated at -70 LUFS and then 10 LU below the mean.
+double integrated_loudness(const std::vector<int16_t>& samples);
+
+// The loudest 400-ms window (momentary loudness), in LUFS, stepped every
+// 10 ms. A sound shorter than 400 ms counts as followed by silence.
+double max_momentary_loudness(const std::vector<int16_t>& samples);
+
+// The fraction (0..1) of the energy at frequencies below `hz`, from
+// Hann-windowed 4096-point spectra overlapping by half. 0 for silence.
+double energy_share_below(const std::vector<int16_t>& samples, double hz);
+
+// Frames where the second difference jumps above `factor` times its median
+// over the 5 ms around the frame (2.5 ms either side): a click. The first
+// and last 5 ms of the sound, where it starts and ends, are not looked at;
+// frames whose second difference is below `floor` are never clicks (the
+// tail of a sound fading to nothing).
+std::vector<int> find_clicks(const std::vector<int16_t>& samples, double factor = 8.0, double floor = 4.0);
+
+}  // namespace songc
