@@ -251,7 +251,8 @@ void put_be(std::vector<uint8_t>& out, uint32_t v, int bytes) {
 }  // namespace
 
 song_result compile_song(const std::string& text, const std::string& file_name,
-                         const std::map<std::string, song_instrument>& instruments) {
+                         const std::map<std::string, song_instrument>& instruments,
+                         const std::vector<double>* velocity_scale) {
   song_result res;
   compiler c;
   c.file = file_name;
@@ -467,12 +468,16 @@ song_result compile_song(const std::string& text, const std::string& file_name,
           c.fail("voice " + vn + ": a note falls outside the playable keys");
           break;
         }
-        res.notes.push_back({vn, v->insts[which], pitch, key, v->drum});
         const int on = tick + n.start;
         const int off = on + std::max(1, static_cast<int>(n.length * v->gate));
+        int velocity = n.velocity;
+        if (velocity_scale && res.notes.size() < velocity_scale->size()) {
+          velocity = std::clamp(static_cast<int>(std::lround(velocity * (*velocity_scale)[res.notes.size()])), 1, 127);
+        }
+        res.notes.push_back({vn, v->insts[which], pitch, key, v->drum, on, off});
         const auto ch = static_cast<uint8_t>(v->channels[which]);
         events.push_back({on, 2, {static_cast<uint8_t>(0x90 | ch), static_cast<uint8_t>(key),
-                                  static_cast<uint8_t>(n.velocity)}});
+                                  static_cast<uint8_t>(velocity)}});
         events.push_back({off, 0, {static_cast<uint8_t>(0x80 | ch), static_cast<uint8_t>(key), 64}});
       }
     }
@@ -619,7 +624,10 @@ pitch_figures measure_pitch(const song_result& song, const std::map<std::string,
     ++f.notes;
     if (std::fabs(cents) > 5.0) ++f.off;
     f.worst_cents = std::max(f.worst_cents, std::fabs(cents));
-    f.most_transposed = std::max(f.most_transposed, std::abs(n.key - 60));
+    if (std::abs(n.key - 60) > f.most_transposed) {
+      f.most_transposed = std::abs(n.key - 60);
+      f.most_transposed_voice = n.voice;
+    }
     const double hz = key_hz(n.pitch);
     if (f.lowest_hz == 0 || hz < f.lowest_hz) f.lowest_hz = hz;
   }

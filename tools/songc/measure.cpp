@@ -162,8 +162,11 @@ double energy_share_below(const std::vector<int16_t>& samples, double hz) {
   return total > 0 ? below / total : 0.0;
 }
 
-std::vector<int> find_clicks(const std::vector<int16_t>& samples, double factor, double floor) {
+std::vector<int> find_clicks(const std::vector<int16_t>& samples, double factor, double quiet) {
   std::vector<int> clicks;
+  double peak = 0;
+  for (int16_t v : samples) peak = std::max(peak, std::fabs(static_cast<double>(v)));
+  const double floor = quiet * peak;
   const int n = static_cast<int>(samples.size());
   const int half = measure_rate * 25 / 10000;  // 2.5 ms
   const int edge = measure_rate * 5 / 1000;    // 5 ms

@@ -32,8 +32,8 @@ double energy_share_below(const std::vector<int16_t>& samples, double hz);
 // Frames where the second difference jumps above `factor` times its median
 // over the 5 ms around the frame (2.5 ms either side): a click. The first
 // and last 5 ms of the sound, where it starts and ends, are not looked at;
-// frames whose second difference is below `floor` are never clicks (the
-// tail of a sound fading to nothing).
-std::vector<int> find_clicks(const std::vector<int16_t>& samples, double factor = 8.0, double floor = 4.0);
+// nor are second differences below `quiet` times the sound's peak, too
+// faint to hear (a tail fading through the last few steps of 16 bits).
+std::vector<int> find_clicks(const std::vector<int16_t>& samples, double factor = 8.0, double quiet = 0.005);
 
 }  // namespace songc

@@ -26,6 +26,7 @@ struct played_note {
   int pitch = 0;  // concert pitch (MIDI number), after every shift
   int key = 0;    // the key sent, which plays the sample at that pitch
   bool drum = false;
+  int on = 0, off = 0;  // ticks from the song's start
 };
 
 struct song_result {
@@ -42,8 +43,11 @@ constexpr int song_division = 96;
 
 // Compiles song notation (see assets/music/README). `instruments` maps
 // instrument names ("inst_piano") to their program and recorded key.
+// `velocity_scale`, when given, holds a factor for each note of a pass in
+// the order of song_result::notes (the same text compiles to the same order).
 song_result compile_song(const std::string& text, const std::string& file_name,
-                         const std::map<std::string, song_instrument>& instruments);
+                         const std::map<std::string, song_instrument>& instruments,
+                         const std::vector<double>* velocity_scale = nullptr);
 
 // How the notes of a song sound through the synthesizer, whose step for a
 // key is ((pitch_table[key] >> 7) * bend) >> 15 frames (24.8) per sample.
@@ -52,6 +56,7 @@ struct pitch_figures {
   int off = 0;               // of those, more than 5 cents from the written pitch
   double worst_cents = 0;    // the largest deviation, either way
   int most_transposed = 0;   // the largest |key - 60|: semitones from the recording
+  std::string most_transposed_voice;
   double lowest_hz = 0;      // the lowest pitched note
 };
 pitch_figures measure_pitch(const song_result& song, const std::map<std::string, song_instrument>& instruments,

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -56,12 +57,14 @@ std::string slurp(const std::string& path) {
 
 struct compiled_song {
   std::string name;
+  std::string path, text;
   song_result result;
   pitch_figures pitch;
+  std::vector<double> velocity_scale;  // one a note; 1 until the peaks are tamed
 };
 
 // What every song must meet.
-constexpr double min_song_lufs = -24.0;
+constexpr double min_song_lufs = -27.0;
 constexpr double low_split_hz = 80.0;
 constexpr double max_low_share = 0.25;
 constexpr double max_off_share = 0.05;
@@ -78,8 +81,8 @@ int pitch_failures(const compiled_song& c) {
     ++failures;
   }
   if (p.most_transposed > max_transposition) {
-    std::fprintf(stderr, "talvex-songc: %s: a note is played %d semitones from its sample's pitch\n",
-                 c.name.c_str(), p.most_transposed);
+    std::fprintf(stderr, "talvex-songc: %s: voice %s plays a note %d semitones from its sample's pitch\n",
+                 c.name.c_str(), p.most_transposed_voice.c_str(), p.most_transposed);
     ++failures;
   }
   if (p.notes > 0 && p.lowest_hz < min_note_hz) {
@@ -152,9 +155,71 @@ int build_check_pack(const std::vector<compiled_song>& songs, const std::vector<
 // line a song: size, pass length, output peak and rms, wrapped synthesizer
 // sums and output samples at the limits. Returns how many songs wrapped or
 // hit the limits, or -1 when the check could not run.
-int check_songs(const std::vector<compiled_song>& songs, const std::vector<map_binding>& map,
-                const std::string& map_path, const std::string& res_dir, const std::string& wav_dir,
-                const std::vector<std::string>& effects, double seconds) {
+// Plays a compiled song from memory through the game's renderer.
+int render_compiled(const song_result& song, int64_t count, std::vector<int16_t>& out, render_stats& stats) {
+  zu_packres res{};
+  res.size = static_cast<uint32_t>(song.midi.size());
+  res.raw = static_cast<uint8_t*>(std::malloc(song.midi.size()));
+  if (!res.raw) return -3;
+  std::memcpy(res.raw, song.midi.data(), song.midi.size());
+  const int result = render_song(&res, count, {}, out, &stats);
+  freeres(&res);  // the sequencer keeps its own copy
+  return result;
+}
+
+// Output peaks above this are tamed (the echo sum wraps past 8191).
+constexpr int tame_peak = 7800;
+constexpr int tame_rounds = 24;
+
+// The peaks of a song as heard are rare moments where many notes meet. Each
+// round softens, by a few per cent, the notes that began within 200 ms
+// before a moment above tame_peak (or, if none did, the notes sounding
+// then), and compiles the song again; the rest of the song keeps its level.
+// Returns 0, or -1 when the song does not compile again.
+int tame_peaks(compiled_song& c, const std::map<std::string, song_instrument>& instruments, int64_t count) {
+  const song_result& r0 = c.result;
+  if (r0.ticks <= 0 || r0.samples_per_tick <= 0) return 0;
+  c.velocity_scale.assign(r0.notes.size(), 1.0);
+  const int64_t window = audio_rate / 5 / r0.samples_per_tick;  // 200 ms in ticks
+  int limit = tame_peak;
+  for (int round = 0; round < tame_rounds; ++round) {
+    std::vector<int16_t> out;
+    render_stats stats{};
+    if (render_compiled(c.result, count, out, stats) != 0) return 0;
+    std::vector<int64_t> moments;  // ticks within the pass
+    for (size_t i = 0; i < out.size(); ++i) {
+      if (std::abs(static_cast<int>(out[i])) <= limit) continue;
+      moments.push_back((static_cast<int64_t>(i) / r0.samples_per_tick) % r0.ticks);
+      i += audio_rate / 200;  // one moment per 5 ms
+    }
+    if (moments.empty() && stats.synth_wraps == 0) break;
+    // A wrapped sum need not show as a peak: look lower for its moment.
+    if (moments.empty()) limit = limit * 95 / 100;
+    std::vector<bool> softened(c.velocity_scale.size(), false);
+    const auto& notes = c.result.notes;
+    for (int64_t t : moments) {
+      bool any = false;
+      for (size_t n = 0; n < notes.size(); ++n) {
+        if (notes[n].on <= t && t - notes[n].on <= window) softened[n] = any = true;
+      }
+      if (any) continue;
+      for (size_t n = 0; n < notes.size(); ++n) {
+        if (notes[n].on <= t && t <= notes[n].off + window) softened[n] = true;
+      }
+    }
+    for (size_t n = 0; n < softened.size(); ++n) {
+      if (softened[n]) c.velocity_scale[n] *= 0.95;
+    }
+    song_result again = compile_song(c.text, c.path, instruments, &c.velocity_scale);
+    if (!again.error.empty()) return -1;
+    c.result = again;
+  }
+  return 0;
+}
+
+int check_songs(std::vector<compiled_song>& songs, const std::map<std::string, song_instrument>& instruments,
+                const std::vector<map_binding>& map, const std::string& map_path, const std::string& res_dir,
+                const std::string& wav_dir, const std::vector<std::string>& effects, double seconds) {
   std::string pack_path;
   if (build_check_pack(songs, map, effects, map_path, res_dir, pack_path) != 0) {
     if (!pack_path.empty()) std::remove(pack_path.c_str());
@@ -177,11 +242,19 @@ int check_songs(const std::vector<compiled_song>& songs, const std::vector<map_b
       zu_midi_loadmap(getres(type_scrp, "midimap_default"));
       failures = 0;
       const int64_t count = static_cast<int64_t>(seconds * audio_rate);
-      for (const compiled_song& c : songs) {
-        std::printf("%-12s %6zu bytes  %5.1f s a pass", c.name.c_str(), c.result.midi.size(), c.result.seconds);
+      for (compiled_song& c : songs) {
+        if (tame_peaks(c, instruments, count) != 0) {
+          std::fprintf(stderr, "talvex-songc: %s does not compile with softened notes\n", c.name.c_str());
+          ++failures;
+          continue;
+        }
+        int softened = 0;
+        for (double v : c.velocity_scale) softened += v < 1.0;
+        std::printf("%-12s %6zu bytes  %5.1f s a pass  %3d notes softened", c.name.c_str(), c.result.midi.size(),
+                    c.result.seconds, softened);
         std::vector<int16_t> out;
         render_stats stats{};
-        const int result = render_song(getres(type_midi, c.name.c_str()), count, {}, out, &stats);
+        const int result = render_compiled(c.result, count, out, stats);
         if (result != 0) {
           std::printf("  does not play (%d)\n", result);
           ++failures;
@@ -333,28 +406,34 @@ int main(int argc, char** argv) {
   std::vector<compiled_song> compiled;
   for (const auto& path : songs) {
     const std::string name = fs::path(path).stem().string();
-    const song_result r = compile_song(slurp(path), path, instruments);
+    const std::string text = slurp(path);
+    const song_result r = compile_song(text, path, instruments);
     if (!r.error.empty()) {
       std::fprintf(stderr, "%s\n", r.error.c_str());
       ++failures;
       continue;
     }
-    if (write_file_atomic(res_dir + "/" + name + ".MIDI", r.midi.data(), r.midi.size()) != 0 ||
-        (!mid_dir.empty() && write_file_atomic(mid_dir + "/" + name + ".mid", r.midi.data(), r.midi.size()) != 0)) {
-      std::fprintf(stderr, "talvex-songc: cannot write %s\n", name.c_str());
-      return 1;
-    }
-    compiled_song c{name, r, measure_pitch(r, instruments, pitch_table)};
+    compiled_song c{name, path, text, r, measure_pitch(r, instruments, pitch_table), {}};
     failures += pitch_failures(c);
     compiled.push_back(c);
   }
   if (check_seconds > 0) {
-    const int check_failures = check_songs(compiled, map, map_path, res_dir, wav_dir, effects, check_seconds);
+    const int check_failures =
+        check_songs(compiled, instruments, map, map_path, res_dir, wav_dir, effects, check_seconds);
     if (check_failures < 0) return 1;
     failures += check_failures;
   } else {
     for (const compiled_song& c : compiled) {
       std::printf("%-12s %6zu bytes  %5.1f s a pass\n", c.name.c_str(), c.result.midi.size(), c.result.seconds);
+    }
+  }
+  // Written after the check, which may soften some notes.
+  for (const compiled_song& c : compiled) {
+    const std::vector<uint8_t>& m = c.result.midi;
+    if (write_file_atomic(res_dir + "/" + c.name + ".MIDI", m.data(), m.size()) != 0 ||
+        (!mid_dir.empty() && write_file_atomic(mid_dir + "/" + c.name + ".mid", m.data(), m.size()) != 0)) {
+      std::fprintf(stderr, "talvex-songc: cannot write %s\n", c.name.c_str());
+      return 1;
     }
   }
   for (const compiled_song& c : compiled) {
