@@ -9,6 +9,20 @@
 
 namespace songc {
 
+// ---- what every song and effect must meet ----
+
+// Songs, 120 s as the game plays them: integrated loudness at least this
+// (LUFS), at most this share of the energy below low_split_hz, at most this
+// share of the notes more than 5 cents off, none further than
+// max_transposition semitones from its sample's pitch, none below
+// min_note_hz.
+constexpr double min_song_lufs = -27.0;
+constexpr double low_split_hz = 80.0;
+constexpr double max_low_share = 0.25;
+constexpr double max_off_share = 0.05;
+constexpr int max_transposition = 12;
+constexpr double min_note_hz = 41.0;
+
 // ---- compiling ----
 
 // What the compiler needs to know about an instrument: its MIDI program (from

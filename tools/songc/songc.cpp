@@ -63,14 +63,6 @@ struct compiled_song {
   std::vector<double> velocity_scale;  // one a note; 1 until the peaks are tamed
 };
 
-// What every song must meet.
-constexpr double min_song_lufs = -27.0;
-constexpr double low_split_hz = 80.0;
-constexpr double max_low_share = 0.25;
-constexpr double max_off_share = 0.05;
-constexpr int max_transposition = 12;
-constexpr double min_note_hz = 41.0;
-
 // The pitch checks of one song; prints what fails. Returns the failures.
 int pitch_failures(const compiled_song& c) {
   const pitch_figures& p = c.pitch;

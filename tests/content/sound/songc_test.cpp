@@ -2,6 +2,7 @@
 // loop timing and the errors that keep mistakes out of the songs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -12,6 +13,11 @@ namespace {
 
 using songc::compile_song;
 using songc::song_instrument;
+
+struct bad_voice {
+  const char* line;
+  const char* message;
+};
 
 const std::map<std::string, song_instrument> instruments = {
     {"lead", {3, 72}},  // recorded at c5
@@ -154,6 +160,106 @@ TEST(songc, map_script_and_recipe_roots) {
   EXPECT_EQ(map[2].loop_end, -1);  // the whole sample
   EXPECT_EQ(songc::recipe_root_key("length 1\nroot c2\n"), 36);
   EXPECT_EQ(songc::recipe_root_key("length 1\n"), 60);
+}
+
+// A voice over three registers of one timbre: each note goes to the register
+// recorded nearest below it (the lowest for notes under all of them), on
+// that register's channel, and every channel gets its program and volume.
+TEST(songc, registers_split_a_voice_by_pitch) {
+  const std::map<std::string, song_instrument> regs = {
+      {"p_c3", {4, 48}}, {"p_c4", {5, 60}}, {"p_c5", {6, 72}}};
+  const auto r = compile_song(
+      "tempo 100\nvoice a inst=p_c3,p_c4,p_c5 ch=0,4,7 vol=100\n"
+      "section A\na: a2/8 c3 b3 c4 f4 c5 g5 c6 |\nvol a 50\nend\nsong A\n",
+      "t", regs);
+  ASSERT_EQ(r.error, "");
+  std::vector<std::pair<int, int>> on;  // channel, key
+  std::vector<std::vector<uint8_t>> setup;
+  for (const auto& e : events(r.midi)) {
+    if ((e.bytes[0] & 0xF0) == 0x90) on.push_back({e.bytes[0] & 0x0F, e.bytes[1]});
+    if (e.tick == 0 && ((e.bytes[0] & 0xF0) == 0xC0 || (e.bytes[0] & 0xF0) == 0xB0)) setup.push_back(e.bytes);
+  }
+  const std::vector<std::pair<int, int>> want = {{0, 57}, {0, 60}, {0, 71}, {4, 60},
+                                                 {4, 65}, {7, 60}, {7, 67}, {7, 72}};
+  EXPECT_EQ(on, want);
+  const std::vector<std::vector<uint8_t>> want_setup = {
+      {0xC0, 4}, {0xB0, 7, 100}, {0xC4, 5}, {0xB4, 7, 100}, {0xC7, 6}, {0xB7, 7, 100},
+      {0xB0, 7, 50}, {0xB4, 7, 50}, {0xB7, 7, 50}};
+  EXPECT_EQ(setup, want_setup);
+  for (const bad_voice& b : {
+           bad_voice{"voice b inst=p_c3,p_c4 ch=1\n", "t:2: voice b: one channel for each instrument"},
+           bad_voice{"voice b inst=p_c4,p_c3 ch=1,2\n", "t:2: voice b: instruments from low to high"},
+           bad_voice{"voice b inst=p_c3,p_c4 ch=1,1\n", "t:2: voice b names a channel twice"},
+           bad_voice{"voice b inst=p_c3,p_c4 ch=1,2 drum\n", "t:2: drum voice b with several instruments"},
+       }) {
+    EXPECT_EQ(compile_song("tempo 100\n" + std::string(b.line), "t", regs).error, b.message) << b.line;
+  }
+}
+
+// The pitch a note really sounds at comes from the synthesizer's whole
+// steps: keys above the recording are at most a few cents flat, some keys
+// below it lose more; samples recorded sharp or flat shift every note.
+TEST(songc, pitch_figures_follow_the_synthesizer_steps) {
+  int32_t table[128];
+  for (int k = 0; k < 128; ++k) table[k] = static_cast<int32_t>(std::floor(32768.0 * std::pow(2.0, (k - 60) / 12.0)));
+  struct row {
+    const char* notes;
+    double root_hz;  // of the c4 sample; 0: equal-tempered
+    int off, transposed;
+    double lowest_hz;
+  };
+  for (const row& w : {
+           row{"c4/4 e4 g4 c5", 0, 0, 12, 261.63},     // keys 60..72: within 3.65 cents
+           row{"c4/4 c#3 d3 f3", 0, 3, 11, 138.59},     // keys 49, 50, 53: 7.8, 8.2, 8.7 cents flat
+           row{"c4/4 e4 g4 c5", 262.5, 2, 12, 261.63},  // recorded 5.7 cents sharp: c4 and c5 are off
+           row{"c4/4 c4 c4 c6", 0, 0, 24, 261.63},
+       }) {
+    const std::map<std::string, song_instrument> one = {{"s", {0, 60, w.root_hz}}};
+    const auto r = compile_song("tempo 100\nvoice a inst=s ch=0\nsection A\na: " + std::string(w.notes) +
+                                    " |\nend\nsong A\n",
+                                "t", one);
+    ASSERT_EQ(r.error, "") << w.notes;
+    const songc::pitch_figures f = songc::measure_pitch(r, one, table);
+    EXPECT_EQ(f.notes, 4) << w.notes;
+    EXPECT_EQ(f.off, w.off) << w.notes;
+    EXPECT_EQ(f.most_transposed, w.transposed) << w.notes;
+    EXPECT_NEAR(f.lowest_hz, w.lowest_hz, 0.01) << w.notes;
+  }
+}
+
+TEST(songc, recorded_pitch_of_recipes_and_registers) {
+  EXPECT_NEAR(songc::recorded_hz(69, 0), 440.0, 1e-9);
+  // A loop of 100 cycles of c4 is the whole number of frames nearest to
+  // them (8428), which sets the recorded pitch a little off equal temperament.
+  EXPECT_NEAR(songc::recorded_hz(60, 100), 100 * 22050.0 / 8428, 1e-9);
+  EXPECT_NEAR(songc::recipe_root_hz("root c4\nloop 0.3 100\n"), 100 * 22050.0 / 8428, 1e-9);
+  EXPECT_NEAR(songc::recipe_root_hz("registers c3 c4\nloop 0.3 100\n", 48), 100 * 22050.0 / 16856, 1e-9);
+  EXPECT_EQ(songc::recipe_root_hz("length 1\n"), 0.0);
+  std::string recipe;
+  int key = 0;
+  EXPECT_TRUE(songc::split_register("inst_piano_c5", recipe, key));
+  EXPECT_EQ(recipe, "inst_piano");
+  EXPECT_EQ(key, 72);
+  EXPECT_FALSE(songc::split_register("inst_piano", recipe, key));
+  EXPECT_FALSE(songc::split_register("inst_c", recipe, key));
+}
+
+// Softening notes for the peaks: the factors apply note by note, in the
+// order of the notes, and stay within the MIDI velocities.
+TEST(songc, velocity_scale_softens_notes_in_order) {
+  const std::string text = song("section A\na: c5/4 d5 e5 f5 |\nend\nsong A\n");
+  const std::vector<double> scale = {1.0, 0.5, 0.001, 2.0};
+  const auto r = compile_song(text, "t", instruments, &scale);
+  ASSERT_EQ(r.error, "");
+  std::vector<int> vel;
+  for (const auto& e : events(r.midi)) {
+    if ((e.bytes[0] & 0xF0) == 0x90) vel.push_back(e.bytes[2]);
+  }
+  EXPECT_EQ(vel, (std::vector<int>{80, 40, 1, 127}));
+  ASSERT_EQ(r.notes.size(), 4u);
+  EXPECT_EQ(r.notes[1].on, 96);
+  EXPECT_EQ(r.notes[1].off, 96 + 48);
+  EXPECT_EQ(r.notes[1].pitch, 74);
 }
 
 }  // namespace

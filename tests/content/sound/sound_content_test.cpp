@@ -2,7 +2,9 @@
 // build/talvex.pak: every name the game plays exists, effects start and end
 // without a click, sustained instruments loop seamlessly, and every song is a
 // looping single-track file that renders two minutes without a wrapped or
-// limited sample through the game's own renderer.
+// limited sample through the game's own renderer, loud enough, with little
+// deep bass, in tune and near its samples' pitches; effects fit their action
+// and sit at one loudness with the cut sound above the music.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -23,6 +26,8 @@
 #include "audio/sample.h"
 #include "pack/registry.h"
 #include "platform/headless.h"
+#include "audio/synth.h"
+#include "tools/songc/measure.h"
 #include "tools/songc/song.h"
 
 namespace fs = std::filesystem;
@@ -301,6 +306,116 @@ TEST_F(sound_content, songs_render_two_minutes_without_wrap_or_limit) {
       for (int i = sec * 22050; i < (sec + 5) * 22050; ++i) peak = std::max(peak, std::abs(static_cast<int>(out[i])));
       EXPECT_GT(peak, 300) << "silent 5 s from " << sec << " s";
     }
+  }
+}
+
+// ---- loudness, spectra, tuning, clicks ----
+
+// Every song, 120 s through the game's renderer.
+std::vector<std::vector<int16_t>> render_songs() {
+  std::vector<std::vector<int16_t>> out;
+  for (const std::string& n : song_names) {
+    out.emplace_back();
+    render_stats stats{};
+    if (render_song(getres(type_midi, n.c_str()), 120 * 22050, {}, out.back(), &stats) != 0) out.back().clear();
+  }
+  return out;
+}
+
+// An effect alone as the game mixes it, two seconds from its start.
+std::vector<int16_t> render_effect(const std::string& name) {
+  std::vector<int16_t> out;
+  render_stats stats{};
+  zu_packres* res = getres(type_samp, name.c_str());
+  if (!res || render_song(nullptr, 2 * 22050, {{res, 0}}, out, &stats) != 0) out.clear();
+  return out;
+}
+
+TEST_F(sound_content, songs_are_loud_with_little_deep_bass) {
+  const auto songs = render_songs();
+  for (size_t i = 0; i < song_names.size(); ++i) {
+    SCOPED_TRACE(song_names[i]);
+    ASSERT_FALSE(songs[i].empty());
+    EXPECT_GE(songc::integrated_loudness(songs[i]), songc::min_song_lufs);
+    EXPECT_LE(songc::energy_share_below(songs[i], songc::low_split_hz), songc::max_low_share);
+  }
+}
+
+TEST_F(sound_content, songs_are_in_tune_and_near_their_samples_pitches) {
+  // The songs' sources compiled against the built instrument map, with the
+  // recorded pitches from the recipes, as talvex-songc does.
+  const fs::path sounds = fs::path(TALVEX_SOURCE_DIR) / "assets" / "sound";
+  auto text_of = [](const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  std::map<std::string, songc::song_instrument> instruments;
+  for (const auto& b : map_script()) {
+    songc::song_instrument si;
+    si.program = b.program;
+    std::string recipe;
+    int key = 0;
+    if (fs::exists(sounds / (b.sample + ".txt"))) {
+      const std::string t = text_of(sounds / (b.sample + ".txt"));
+      si.root_key = songc::recipe_root_key(t);
+      si.root_hz = songc::recipe_root_hz(t);
+    } else {
+      ASSERT_TRUE(songc::split_register(b.sample, recipe, key)) << b.sample;
+      si.root_key = key;
+      si.root_hz = songc::recipe_root_hz(text_of(sounds / (recipe + ".txt")), key);
+    }
+    instruments[b.sample] = si;
+  }
+  for (const std::string& n : song_names) {
+    SCOPED_TRACE(n);
+    const fs::path src = fs::path(TALVEX_SOURCE_DIR) / "assets" / "music" / (n + ".txt");
+    const songc::song_result r = songc::compile_song(text_of(src), src.string(), instruments);
+    ASSERT_EQ(r.error, "");
+    const songc::pitch_figures f = songc::measure_pitch(r, instruments, pitch_table);
+    ASSERT_GT(f.notes, 100);
+    EXPECT_LE(f.off, songc::max_off_share * f.notes);
+    EXPECT_LE(f.most_transposed, songc::max_transposition) << f.most_transposed_voice;
+    EXPECT_GE(f.lowest_hz, songc::min_note_hz);
+  }
+}
+
+TEST_F(sound_content, effects_fit_their_action) {
+  // The cut is crisp; a bounce and a collision are more than a thud.
+  struct row {
+    const char* name;
+    double split_hz, min_share_above;
+  };
+  for (const row& r : {row{"snd_Cut_Rope", 1000, 0.60}, row{"snd_BallsBounce", 300, 0.30},
+                       row{"snd_Balls_Collide", 300, 0.30}}) {
+    const std::vector<int16_t> out = render_effect(r.name);
+    ASSERT_FALSE(out.empty()) << r.name;
+    EXPECT_GE(1.0 - songc::energy_share_below(out, r.split_hz), r.min_share_above) << r.name;
+  }
+}
+
+TEST_F(sound_content, effects_sit_at_the_cut_sounds_loudness_above_the_music) {
+  const double cut = songc::max_momentary_loudness(render_effect("snd_Cut_Rope"));
+  for (const std::string& n : effect_names) {
+    EXPECT_NEAR(songc::max_momentary_loudness(render_effect(n)), cut, 6.0) << n;
+  }
+  const auto songs = render_songs();
+  for (size_t i = 0; i < song_names.size(); ++i) {
+    const double music = songc::integrated_loudness(songs[i]);
+    EXPECT_GE(cut - music, 4.0) << song_names[i];
+    EXPECT_LE(cut - music, 10.0) << song_names[i];
+  }
+}
+
+TEST_F(sound_content, effects_have_no_click_inside) {
+  for (const std::string& n : effect_names) {
+    const zu_sample* s = sample(n);
+    ASSERT_NE(s, nullptr) << n;
+    const std::vector<int16_t> frames(s->samples(), s->samples() + s->frames());
+    const std::vector<int> clicks = songc::find_clicks(frames);
+    EXPECT_TRUE(clicks.empty()) << n << ": " << clicks.size() << " clicks, the first at "
+                                << (clicks.empty() ? 0 : clicks.front()) * 1000 / 22050 << " ms";
   }
 }
 
