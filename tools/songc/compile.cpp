@@ -568,6 +568,13 @@ std::vector<map_binding> read_map_script(const std::string& text) {
   return out;
 }
 
+int register_loop_periods(int c4_periods, int root_key) {
+  int periods = c4_periods;
+  for (int k = root_key; k < 60; k += 12) periods /= 2;
+  for (int k = root_key; k > 60; k -= 12) periods *= 2;
+  return std::max(1, periods);
+}
+
 double key_hz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
 double recorded_hz(int root_key, int loop_periods) {
@@ -582,6 +589,7 @@ double recipe_root_hz(const std::string& recipe_text, int root_key) {
   std::istringstream in(recipe_text);
   std::string line;
   int key = -1, periods = 0;
+  bool registers = false;
   while (std::getline(in, line)) {
     if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
     std::istringstream words(line);
@@ -593,9 +601,12 @@ double recipe_root_hz(const std::string& recipe_text, int root_key) {
     } else if (cmd == "loop") {
       double start = 0;
       words >> start >> periods;
+    } else if (cmd == "registers") {
+      registers = true;
     }
   }
   if (root_key >= 0) key = root_key;
+  if (registers && key >= 0 && periods > 0) periods = register_loop_periods(periods, key);
   return key < 0 ? 0.0 : recorded_hz(key, periods);
 }
 

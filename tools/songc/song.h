@@ -96,6 +96,10 @@ int recipe_root_key(const std::string& recipe_text);
 // and for a looped sound the nearest frequency with exactly `loop_periods`
 // cycles in a whole number of frames (what talvex-soundgen synthesises).
 double recorded_hz(int root_key, int loop_periods);
+// A recipe with registers loops each of them as long as its c4 would: this
+// many periods of root_key for `c4_periods` of c4 (halved an octave down).
+int register_loop_periods(int c4_periods, int root_key);
+
 // The same, read from a recipe's `root` and `loop` lines (0 when it has no
 // root); root_key >= 0 stands for the recipe's root (a register).
 double recipe_root_hz(const std::string& recipe_text, int root_key = -1);

@@ -430,6 +430,7 @@ void make(const std::string& path, const std::string& res_dir, const std::string
   for (int key : r.registers) {
     recipe one = r;
     one.root_key = key;
+    one.loop_periods = r.loop_periods > 0 ? songc::register_loop_periods(r.loop_periods, key) : 0;
     one.name = r.name + "_c" + std::to_string(key / 12 - 1);
     make_one(one, path, res_dir, wav_dir);
   }

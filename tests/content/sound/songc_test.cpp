@@ -233,7 +233,11 @@ TEST(songc, recorded_pitch_of_recipes_and_registers) {
   // them (8428), which sets the recorded pitch a little off equal temperament.
   EXPECT_NEAR(songc::recorded_hz(60, 100), 100 * 22050.0 / 8428, 1e-9);
   EXPECT_NEAR(songc::recipe_root_hz("root c4\nloop 0.3 100\n"), 100 * 22050.0 / 8428, 1e-9);
-  EXPECT_NEAR(songc::recipe_root_hz("registers c3 c4\nloop 0.3 100\n", 48), 100 * 22050.0 / 16856, 1e-9);
+  // Registers loop as long as c4 would: 50 cycles of c3 in the same 8428
+  // frames. One-shot registers are equal-tempered.
+  EXPECT_NEAR(songc::recipe_root_hz("registers c3 c4\nloop 0.3 100\n", 48), 50 * 22050.0 / 8428, 1e-9);
+  EXPECT_EQ(songc::register_loop_periods(100, 84), 400);
+  EXPECT_NEAR(songc::recipe_root_hz("registers c3 c4\n", 48), songc::key_hz(48), 1e-9);
   EXPECT_EQ(songc::recipe_root_hz("length 1\n"), 0.0);
   std::string recipe;
   int key = 0;
