@@ -1,8 +1,11 @@
 // physics/ball.cpp - the node step and the impulse operations.
 #include "physics/ball.h"
 
+#include <cstring>
+
 #include "physics/rules.h"
 #include "physics/sound.h"
+#include "physics/step.h"
 #include "world/world.h"
 
 namespace {
@@ -43,7 +46,194 @@ void resolve_pair(node* t, node* s, fixed_vec d_vec, fixed d) {
   if (v > collide_sound_threshold) physics_play(tt->collide_sound, v);
 }
 
+// The one test of a pair, shared by node_step and step_all_nodes: t at `pt`
+// against s at `ps` (world positions). Returns true when it resolved them.
+inline bool try_pair(node* t, node* s, fixed_vec pt, fixed_vec ps, fixed reach) {
+  const fixed_vec d_vec = vec_sub(pt, ps);
+  // A pair whose x or y distance alone reaches the sum of the radii cannot
+  // touch; this skips the square root without changing any result.
+  if (axis_reaches(d_vec, reach)) return false;
+  fixed d = vec_length(d_vec);
+  if (d < least_contact_distance) d = least_contact_distance;
+  if (d >= reach) return false;
+  resolve_pair(t, s, d_vec, d);
+  return true;
+}
+
+// Moves a stepped node; -1 when it has left the play field.
+inline int finish_step(node* t, fixed gravity) {
+  t->position = vec_add(t->position, t->velocity);
+  t->velocity.y = fixed_add(t->velocity.y, gravity);
+  if (t->position.y > play_field_limit || t->position.y < -play_field_limit) return -1;
+  return 0;
+}
+
+// ---- the world's node pass ----
+//
+// The live balls (non-static nodes) in slot order, their world positions
+// kept current through the pass, and their radii. A ball deleted during the
+// pass leaves a nullptr.
+//
+// In a crowd each stepped ball also sits in a grid cell: cells are 2^shift
+// raw units square, with shift chosen so a cell is at least the largest sum
+// of two radii. Two balls can only touch when both their x and y distances
+// are below that sum, so they lie in the same or neighbouring cells. Cell
+// coordinates wrap modulo 32 (a bucket may hold far-away balls too, which
+// the exact test then rejects); since 32 divides 2^(32 - shift) for shift up
+// to 27, the wrap agrees with the 32-bit wrap-around of the differences.
+// A bucket is a bit set over the balls' places in the live list, so its
+// members come out in slot order.
+constexpr int grid_side = 32;
+constexpr int grid_words = world_slots / 64;
+constexpr int crowd_threshold = 24;  // fewer live balls: test every pair
+constexpr int max_shift = 27;
+
+struct node_pass {
+  int count;
+  node* live[world_slots];
+  fixed_vec at[world_slots];
+  fixed radius[world_slots];
+  uint16_t bucket[world_slots];  // the cell of each ball in the grid
+  bool in_grid[world_slots];
+  int shift;
+  int words;  // bit-set words in use
+  uint64_t grid[grid_side * grid_side][grid_words];
+};
+node_pass pass;
+
+uint16_t bucket_of(fixed_vec p, int shift) {
+  const uint32_t cx = static_cast<uint32_t>(p.x >> shift) & (grid_side - 1);
+  const uint32_t cy = static_cast<uint32_t>(p.y >> shift) & (grid_side - 1);
+  return static_cast<uint16_t>(cy * grid_side + cx);
+}
+
+void grid_insert(int a) {
+  const uint16_t c = bucket_of(pass.at[a], pass.shift);
+  pass.bucket[a] = c;
+  pass.in_grid[a] = true;
+  pass.grid[c][a >> 6] |= uint64_t{1} << (a & 63);
+}
+
+void grid_move(int a) {
+  const uint16_t c = bucket_of(pass.at[a], pass.shift);
+  if (c == pass.bucket[a]) return;
+  pass.grid[pass.bucket[a]][a >> 6] &= ~(uint64_t{1} << (a & 63));
+  pass.bucket[a] = c;
+  pass.grid[c][a >> 6] |= uint64_t{1} << (a & 63);
+}
+
+// The members of the 3 x 3 buckets around p.
+void gather(fixed_vec p, uint64_t* out) {
+  const int cx = static_cast<int>(static_cast<uint32_t>(p.x >> pass.shift) & (grid_side - 1));
+  const int cy = static_cast<int>(static_cast<uint32_t>(p.y >> pass.shift) & (grid_side - 1));
+  for (int w = 0; w < pass.words; ++w) out[w] = 0;
+  for (int dy = -1; dy <= 1; ++dy) {
+    const int row = ((cy + dy) & (grid_side - 1)) * grid_side;
+    for (int dx = -1; dx <= 1; ++dx) {
+      const uint64_t* b = pass.grid[row + ((cx + dx) & (grid_side - 1))];
+      for (int w = 0; w < pass.words; ++w) out[w] |= b[w];
+    }
+  }
+}
+
+// Lists the live balls, clears the pins' velocities (node_step's whole work
+// for a static node) and picks the grid's cell size. Returns false when the
+// grid cannot be used: too few balls, or a radius outside 0..2^26.
+bool list_live_nodes() {
+  pass.count = 0;
+  fixed largest = 0;
+  bool radii_fit = true;
+  for (int i = 0; i < node_count; ++i) {
+    node* n = nodes[i];
+    if (!n) continue;
+    if (is_static(n)) {
+      n->velocity = {0, 0};
+      continue;
+    }
+    const int a = pass.count++;
+    pass.live[a] = n;
+    pass.at[a] = node_world_position(n);
+    const fixed r = n->type->radius;
+    pass.radius[a] = r;
+    if (r < 0 || r > (fixed{1} << 26)) radii_fit = false;
+    if (r > largest) largest = r;
+  }
+  if (pass.count <= crowd_threshold || !radii_fit) return false;
+  int shift = 0;
+  while ((int64_t{1} << shift) < 2 * int64_t{largest}) ++shift;
+  pass.shift = shift;
+  pass.words = (pass.count + 63) / 64;
+  return shift <= max_shift;
+}
+
+// The end of a ball's step: move, and delete it when it left the field.
+// Returns true when the ball is still there.
+bool end_ball_step(int a, fixed gravity) {
+  node* t = pass.live[a];
+  if (finish_step(t, gravity) == -1) {
+    delete_node_slot(t->index);
+    pass.live[a] = nullptr;
+    return false;
+  }
+  pass.at[a] = node_world_position(t);
+  return true;
+}
+
+void step_every_pair(fixed gravity) {
+  for (int a = 0; a < pass.count; ++a) {
+    node* t = pass.live[a];
+    const fixed rt = pass.radius[a];
+    for (int b = 0; b < a; ++b) {
+      node* s = pass.live[b];
+      if (!s) continue;
+      if (try_pair(t, s, pass.at[a], pass.at[b], fixed_add(pass.radius[b], rt))) {
+        pass.at[a] = node_world_position(t);
+        pass.at[b] = node_world_position(s);
+      }
+    }
+    end_ball_step(a, gravity);
+  }
+}
+
+void step_through_grid(fixed gravity) {
+  uint64_t near[grid_words];
+  for (int a = 0; a < pass.count; ++a) {
+    node* t = pass.live[a];
+    const fixed rt = pass.radius[a];
+    gather(pass.at[a], near);
+    // Only balls already stepped are in the grid, all before a in slot order.
+    for (int w = 0; w < pass.words; ++w) {
+      while (near[w]) {
+        const int b = w * 64 + __builtin_ctzll(near[w]);
+        near[w] &= near[w] - 1;
+        node* s = pass.live[b];
+        if (!try_pair(t, s, pass.at[a], pass.at[b], fixed_add(pass.radius[b], rt))) continue;
+        pass.at[a] = node_world_position(t);
+        pass.at[b] = node_world_position(s);
+        grid_move(b);
+        // t has moved: look again around its new place, past b.
+        gather(pass.at[a], near);
+        for (int v = 0; v < w; ++v) near[v] = 0;
+        near[w] &= ~((uint64_t{2} << (b & 63)) - 1);
+      }
+    }
+    if (end_ball_step(a, gravity)) grid_insert(a);
+  }
+  for (int a = 0; a < pass.count; ++a)
+    if (pass.in_grid[a]) {
+      std::memset(pass.grid[pass.bucket[a]], 0, sizeof pass.grid[0]);
+      pass.in_grid[a] = false;
+    }
+}
+
 }  // namespace
+
+void step_all_nodes(fixed gravity) {
+  if (list_live_nodes())
+    step_through_grid(gravity);
+  else
+    step_every_pair(gravity);
+}
 
 void node_apply_impulse(node* n, fixed_vec impulse) {
   if (n->carrier) {
@@ -72,18 +262,7 @@ int node_step(node* t, fixed gravity, int k) {
   for (int i = 0; i < node_count && i < k; ++i) {
     node* s = nodes[i];
     if (!s || is_static(s)) continue;
-    const fixed_vec d_vec = vec_sub(node_world_position(t), node_world_position(s));
-    const fixed reach = fixed_add(s->type->radius, rt);
-    // A pair whose x or y distance alone reaches the sum of the radii cannot
-    // touch; this skips the square root without changing any result.
-    if (axis_reaches(d_vec, reach)) continue;
-    fixed d = vec_length(d_vec);
-    if (d < least_contact_distance) d = least_contact_distance;
-    if (d >= reach) continue;
-    resolve_pair(t, s, d_vec, d);
+    try_pair(t, s, node_world_position(t), node_world_position(s), fixed_add(s->type->radius, rt));
   }
-  t->position = vec_add(t->position, t->velocity);
-  t->velocity.y = fixed_add(t->velocity.y, gravity);
-  if (t->position.y > play_field_limit || t->position.y < -play_field_limit) return -1;
-  return 0;
+  return finish_step(t, gravity);
 }

@@ -30,5 +30,15 @@ void rig_apply_impulse(rig* g, fixed_vec impulse, fixed_vec point);
 // in lower slots (each pair once per step, by the higher slot), then
 // position += velocity, then velocity.y += gravity. Returns -1 when the node
 // has left the play field (the caller deletes it), else 0. A static node
-// only has its velocity cleared. Called by world_step for each slot in order.
+// only has its velocity cleared. step_all_nodes gives the same result for
+// every slot at once.
 int node_step(node* t, fixed gravity, int own_index);
+
+// The node part of the world step: the same as node_step for every slot in
+// order, deleting (delete_node_slot) each node that leaves the play field
+// right after its own step, with the same result bit for bit. It walks only
+// the live balls, and in a crowded world it finds the balls near each one
+// through a grid of cells as wide as the largest sum of two radii, so a step
+// costs about the same per ball at any count. Pairs are still resolved in
+// the order node_step resolves them. Called by world_step; no allocation.
+void step_all_nodes(fixed gravity);

@@ -70,8 +70,7 @@ void image_step(scene_image* m, int t) {
 }
 
 void world_step(int t) {
-  for (int i = 0; i < node_count; ++i)
-    if (nodes[i] && node_step(nodes[i], gravity_per_step, i) == -1) delete_node_slot(i);
+  step_all_nodes(gravity_per_step);
   for (int i = 0; i < rope_count; ++i)
     if (ropes[i]) rope_step(ropes[i]);
   for (int j = 0; j < rig_count; ++j)

@@ -1,6 +1,10 @@
 // The node step: ball contacts, integration, the play field, impulses.
 #include "physics/ball.h"
 
+#include <string>
+
+#include "physics/sim.h"
+#include "physics/step.h"
 #include "tests/physics/world_fixture.h"
 
 namespace {
@@ -170,6 +174,97 @@ TEST_F(Balls, PinGainsVelocityFromImpulsesUntilItsNextStep) {
   node_step(pin, gravity_per_step, 0);
   EXPECT_EQ(pin->velocity, (fixed_vec{0, 0}));
   EXPECT_EQ(pin->position, (fixed_vec{px(10), px(10)}));
+}
+
+// step_all_nodes against node_step slot by slot, on worlds where the order
+// of the pairs matters: each case builds a world, which runs 30 steps both
+// ways from the same start; every step's state and sounds must agree.
+class AllNodes : public world_test {
+ protected:
+  // Node steps only (no ropes, rigs or images), the reference way.
+  static void step_slot_by_slot() {
+    for (int i = 0; i < node_count; ++i)
+      if (nodes[i] && node_step(nodes[i], gravity_per_step, i) == -1) delete_node_slot(i);
+  }
+  std::string run(world_snapshot* start, bool reference) {
+    sim_restore(start);
+    sounds.clear();
+    std::string trace;
+    for (int k = 0; k < 30; ++k) {
+      if (reference)
+        step_slot_by_slot();
+      else
+        step_all_nodes(gravity_per_step);
+      sim_append_trace(k, trace);
+    }
+    for (const played_sound& p : sounds) trace += " " + std::to_string(p.volume);
+    return trace;
+  }
+  void expect_same_steps(const char* what) {
+    world_snapshot* start = sim_snapshot_new();
+    sim_snapshot(start);
+    const std::string reference = run(start, true);
+    const std::string fast = run(start, false);
+    sim_snapshot_free(start);
+    EXPECT_EQ(fast, reference) << what;
+  }
+  // Balls that only fill the table so the crowd's grid is used: far above,
+  // apart, at rest (they touch nothing in 30 steps).
+  void fill(int from, int count) {
+    for (int i = 0; i < count; ++i) put_node(from + i, 1, px(20 * i), px(-300));
+  }
+};
+
+TEST_F(AllNodes, MatchesNodeStepInEveryWorld) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int32_t>((seed >> 8) % range);
+  };
+  const char* names[] = {"a few balls", "a crowd in a heap", "a crowd at the ends of the range",
+                         "a push across a cell edge", "big and small balls", "carried pins and balls"};
+  for (int c = 0; c < 6; ++c) {
+    clear_world();
+    switch (c) {
+      case 0:  // the every-pair walk: fewer balls than a crowd
+        for (int i = 0; i < 12; ++i) put_node(i, 1 + i % 7, px(100 + 9 * (i % 4)), px(100 + 9 * (i / 4)));
+        break;
+      case 1:  // 200 balls overlapping in a 90 px square, moving every way, pins among them
+        for (int i = 0; i < 200; ++i) {
+          node* n = put_node(i, i % 9 == 0 ? 0 : 1 + next(7), px(80) + next(90 << 16), px(80) + next(90 << 16));
+          n->velocity = {next(4 << 16) - (2 << 16), next(4 << 16) - (2 << 16)};
+        }
+        break;
+      case 2:  // x beyond the screen both ways, where differences wrap around
+        for (int i = 0; i < 60; ++i) {
+          const fixed x = i % 2 ? INT32_MAX - next(40 << 16) : INT32_MIN + next(40 << 16);
+          put_node(i, 1 + next(7), x, px(100) + next(40 << 16));
+        }
+        break;
+      case 3:  // slot 26 pushes slot 28 (at the right edge of a 16 px cell)
+               // into slot 27, two cells to its right
+        fill(0, 26);
+        put_node(26, 1, px(16 * 6 + 2), px(100));
+        put_node(27, 1, px(16 * 8), px(100));
+        put_node(28, 1, px(16 * 7) - 6554, px(100));  // 16.1 from slot 27
+        break;
+      case 4:  // radius 8 and 11 together, light and heavy: 32 px cells
+        fill(0, 30);
+        for (int i = 0; i < 40; ++i) put_node(30 + i, 1 + next(7), px(60) + next(60 << 16), px(200) + next(30 << 16));
+        break;
+      case 5: {  // balls in a rig's frame: their world places turn with it
+        fill(0, 30);
+        rig* g = put_rig(0, 5, px(120), px(140), 30000, 1);
+        for (int i = 0; i < 10; ++i) {
+          node* n = put_node(30 + i, 1 + i % 3, px(-40 + 9 * i), 0);
+          n->carrier = g;
+          put_node(40 + i, 1, px(80 + 9 * i), px(142));
+        }
+        break;
+      }
+    }
+    expect_same_steps(names[c]);
+  }
 }
 
 }  // namespace

@@ -65,6 +65,52 @@ TEST_F(Sim, BusyLevelTraceIsBitExact) {
   EXPECT_EQ(level_outcome, -1);  // the heavy ball lands on the blue pot's floor
 }
 
+// A crowd: 120 balls of every kind packed so that neighbours touch, each on
+// a rope from its own pin; a sling on an axle carrying two pins with balls;
+// pots and a ground; two loose balls far outside the screen on either side.
+// Ropes are cut one by one so the balls pile up, fall off and leave.
+void build_crowd() {
+  clear_world();
+  world_add_scene_image(12, 120.0f, 310.0f);
+  world_add_rig(2, 40.0f, 272.0f, 0, 2);
+  world_add_rig(0, 120.0f, 272.0f, 0, 2);
+  world_add_rig(1, 200.0f, 272.0f, 0, 2);
+  const int sling = world_add_rig(5, 120.0f, 60.0f, 0, 1);
+  for (int i = 0; i < 120; ++i) {
+    const int row = i / 10, col = i % 10;
+    const float x = 30.0f + 15.9f * static_cast<float>(col) + (row & 1 ? 7.95f : 0.0f);
+    const float y = 90.0f + 13.77f * static_cast<float>(row);
+    const int pin = world_add_node(0, x, y - 16.0f);
+    const int ball = world_add_node(1 + i % 7, x, y);
+    world_add_rope(i % 4, pin, ball);
+  }
+  for (float side : {-28.0f, 28.0f}) {
+    const int pin = world_add_node(0, side, 0.0f);
+    nodes[pin]->carrier = rigs[sling];
+    world_add_rope(3, pin, world_add_node(side < 0 ? 1 : 3, 120.0f + side, 80.0f));
+  }
+  world_add_node(1, -3000.0f, 100.0f);
+  world_add_node(4, 5000.0f, 100.0f);
+  level_outcome = 0;
+}
+
+// The hash of 1500 steps of the crowd's trace, a rope cut every 10 steps.
+constexpr uint64_t crowd_trace_hash = 0x5ae6001b7266c0bcull;
+
+TEST_F(Sim, CrowdTraceIsBitExact) {
+  build_crowd();
+  uint64_t h = 0xcbf29ce484222325ull;
+  std::string out;
+  for (int k = 0; k < 1500; ++k) {
+    if (k % 10 == 0) sim_cut_slot((k / 10 * 37) % 122);
+    sim_step();
+    out.clear();
+    sim_append_trace(k, out);
+    h = fnv1a(h, out);
+  }
+  EXPECT_EQ(h, crowd_trace_hash) << std::hex << h;
+}
+
 TEST_F(Sim, RestoringASnapshotReplaysTheSameSteps) {
   const byte_block bytes = busy_level();
   ASSERT_EQ(sim_load_bytes(bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
