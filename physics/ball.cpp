@@ -96,7 +96,6 @@ struct node_pass {
   uint16_t bucket[world_slots];  // the cell of each ball in the grid
   bool in_grid[world_slots];
   int shift;
-  int words;  // bit-set words in use
   uint64_t grid[grid_side * grid_side][grid_words];
 };
 node_pass pass;
@@ -122,17 +121,15 @@ void grid_move(int a) {
   pass.grid[c][a >> 6] |= uint64_t{1} << (a & 63);
 }
 
-// The members of the 3 x 3 buckets around p.
-void gather(fixed_vec p, uint64_t* out) {
-  const int cx = static_cast<int>(static_cast<uint32_t>(p.x >> pass.shift) & (grid_side - 1));
-  const int cy = static_cast<int>(static_cast<uint32_t>(p.y >> pass.shift) & (grid_side - 1));
-  for (int w = 0; w < pass.words; ++w) out[w] = 0;
+// The members of the 3 x 3 buckets around bucket c, in the first `words`
+// words of the bit sets.
+void gather(uint16_t c, int words, uint64_t* out) {
+  const int cx = c % grid_side, cy = c / grid_side;
+  const int x0 = (cx + grid_side - 1) & (grid_side - 1), x2 = (cx + 1) & (grid_side - 1);
+  for (int w = 0; w < words; ++w) out[w] = 0;
   for (int dy = -1; dy <= 1; ++dy) {
-    const int row = ((cy + dy) & (grid_side - 1)) * grid_side;
-    for (int dx = -1; dx <= 1; ++dx) {
-      const uint64_t* b = pass.grid[row + ((cx + dx) & (grid_side - 1))];
-      for (int w = 0; w < pass.words; ++w) out[w] |= b[w];
-    }
+    const uint64_t(*row)[grid_words] = pass.grid + ((cy + dy) & (grid_side - 1)) * grid_side;
+    for (int w = 0; w < words; ++w) out[w] |= row[x0][w] | row[cx][w] | row[x2][w];
   }
 }
 
@@ -162,7 +159,6 @@ bool list_live_nodes() {
   int shift = 0;
   while ((int64_t{1} << shift) < 2 * int64_t{largest}) ++shift;
   pass.shift = shift;
-  pass.words = (pass.count + 63) / 64;
   return shift <= max_shift;
 }
 
@@ -200,9 +196,11 @@ void step_through_grid(fixed gravity) {
   for (int a = 0; a < pass.count; ++a) {
     node* t = pass.live[a];
     const fixed rt = pass.radius[a];
-    gather(pass.at[a], near);
     // Only balls already stepped are in the grid, all before a in slot order.
-    for (int w = 0; w < pass.words; ++w) {
+    const int words = (a >> 6) + 1;
+    uint16_t c = bucket_of(pass.at[a], pass.shift);
+    gather(c, words, near);
+    for (int w = 0; w < words; ++w) {
       while (near[w]) {
         const int b = w * 64 + __builtin_ctzll(near[w]);
         near[w] &= near[w] - 1;
@@ -211,8 +209,12 @@ void step_through_grid(fixed gravity) {
         pass.at[a] = node_world_position(t);
         pass.at[b] = node_world_position(s);
         grid_move(b);
-        // t has moved: look again around its new place, past b.
-        gather(pass.at[a], near);
+        // When t has moved to another cell, look again around its new
+        // place, past b. (Within its cell the balls past b are the same.)
+        const uint16_t moved = bucket_of(pass.at[a], pass.shift);
+        if (moved == c) continue;
+        c = moved;
+        gather(c, words, near);
         for (int v = 0; v < w; ++v) near[v] = 0;
         near[w] &= ~((uint64_t{2} << (b & 63)) - 1);
       }

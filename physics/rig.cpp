@@ -10,16 +10,15 @@ namespace {
 constexpr fixed push_margin = 4096;  // 0.0625
 constexpr fixed rig_sound_threshold = 8192;
 
-// Ball b against segment j of rig g; the ball's position and velocity are as
-// earlier contacts of this step left them.
-void segment_contact(rig* g, const outline_segment& seg, node* b) {
+// Ball b against segment `seg` of rig g, placed in the world as `line` (the
+// rig does not move or turn while it pushes balls); the ball's position and
+// velocity are as earlier contacts of this step left them.
+void segment_contact(rig* g, const outline_segment& seg, const segment_line& line, node* b) {
   const rig_type* type = g->type;
   const node_type* bt = b->type;
-  const fixed_vec a = frame_to_world(seg.p0, g->position, g->cos, g->sin);
-  const fixed_vec bb = frame_to_world(seg.p1, g->position, g->cos, g->sin);
   const fixed_vec p = b->position;
-  fixed_vec nn;
-  const fixed_vec q = segment_nearest(a, bb, p, &nn);
+  const fixed_vec nn = line.nn;
+  const fixed_vec q = nearest_on_segment(line, p);
   const fixed_vec pq = vec_sub(p, q);
   if (vec_length(pq) >= bt->radius) return;
 
@@ -49,16 +48,24 @@ void segment_contact(rig* g, const outline_segment& seg, node* b) {
 
 }  // namespace
 
-fixed_vec segment_nearest(fixed_vec a, fixed_vec b, fixed_vec p, fixed_vec* nn) {
+segment_line line_of_segment(fixed_vec a, fixed_vec b) {
   const fixed_vec ab = vec_sub(b, a);
-  const fixed len = vec_length(ab);
   const fixed_vec u = vec_normalize(ab);
-  *nn = vec_normalize({u.y, fixed_neg(u.x)});
-  const fixed_vec q = line_foot(a, u, *nn, p);
-  const fixed along = vec_dot(u, vec_sub(q, a));
-  if (along < 0) return a;
-  if (along > len) return b;
+  return {a, b, u, vec_normalize({u.y, fixed_neg(u.x)}), vec_length(ab)};
+}
+
+fixed_vec nearest_on_segment(const segment_line& s, fixed_vec p) {
+  const fixed_vec q = line_foot(s.a, s.u, s.nn, p);
+  const fixed along = vec_dot(s.u, vec_sub(q, s.a));
+  if (along < 0) return s.a;
+  if (along > s.length) return s.b;
   return q;
+}
+
+fixed_vec segment_nearest(fixed_vec a, fixed_vec b, fixed_vec p, fixed_vec* nn) {
+  const segment_line s = line_of_segment(a, b);
+  *nn = s.nn;
+  return nearest_on_segment(s, p);
 }
 
 int rig_step(rig* g, fixed gravity) {
@@ -83,12 +90,21 @@ int rig_step(rig* g, fixed gravity) {
   g->sin = c.sin;
 
   const rig_type* type = g->type;
+  const int segments = type->segment_count < 16 ? type->segment_count : 16;
+  segment_line lines[16];
+  bool placed = false;
   for (int i = 0; i < node_count; ++i) {
     node* b = nodes[i];
     if (!b || b->carrier || (b->type->flags & node_static)) continue;
     const fixed_vec d = vec_sub(node_world_position(b), g->position);
     if (axis_reaches(d, type->bound_radius) || vec_length(d) >= type->bound_radius) continue;
-    for (int j = 0; j < type->segment_count && j < 16; ++j) segment_contact(g, type->segments[j], b);
+    if (!placed) {
+      for (int j = 0; j < segments; ++j)
+        lines[j] = line_of_segment(frame_to_world(type->segments[j].p0, g->position, g->cos, g->sin),
+                                   frame_to_world(type->segments[j].p1, g->position, g->cos, g->sin));
+      placed = true;
+    }
+    for (int j = 0; j < segments; ++j) segment_contact(g, type->segments[j], lines[j], b);
   }
 
   if (g->position.y > play_field_limit || g->position.y < -play_field_limit) return -1;

@@ -11,13 +11,12 @@ namespace {
 constexpr fixed push_margin = 4096;  // 0.0625
 constexpr fixed image_sound_threshold = 8192;
 
-void image_contact(const scene_image* m, const outline_segment& seg, node* b) {
+// Ball b against segment `seg` of the image, placed in the world as `line`.
+void image_contact(const scene_image* m, const outline_segment& seg, const segment_line& line, node* b) {
   const node_type* bt = b->type;
-  const fixed_vec a = vec_add(m->position, seg.p0);
-  const fixed_vec bb = vec_add(m->position, seg.p1);
   const fixed_vec p = b->position;
-  fixed_vec nn;
-  const fixed_vec q = segment_nearest(a, bb, p, &nn);
+  const fixed_vec nn = line.nn;
+  const fixed_vec q = nearest_on_segment(line, p);
   const fixed_vec pq = vec_sub(p, q);
   if (vec_length(pq) >= bt->radius) return;
 
@@ -60,12 +59,21 @@ void delete_rig_slot(int j) {
 void image_step(scene_image* m, int t) {
   if (t >= m->move_from && t < m->move_until) m->position = vec_add(m->position, m->velocity);
   const scene_image_type* type = m->type;
+  const int segments = type->segment_count < 16 ? type->segment_count : 16;
+  segment_line lines[16];
+  bool placed = false;
   for (int i = 0; i < node_count; ++i) {
     node* b = nodes[i];
     if (!b || b->carrier || (b->type->flags & node_static)) continue;
     const fixed_vec d = vec_sub(node_world_position(b), m->position);
     if (axis_reaches(d, type->bound_radius) || vec_length(d) >= type->bound_radius) continue;
-    for (int j = 0; j < type->segment_count && j < 16; ++j) image_contact(m, type->segments[j], b);
+    if (!placed) {
+      for (int j = 0; j < segments; ++j)
+        lines[j] = line_of_segment(vec_add(m->position, type->segments[j].p0),
+                                   vec_add(m->position, type->segments[j].p1));
+      placed = true;
+    }
+    for (int j = 0; j < segments; ++j) image_contact(m, type->segments[j], lines[j], b);
   }
 }
 

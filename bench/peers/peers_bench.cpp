@@ -9,13 +9,16 @@
 // the median of the rounds, in ns per step and per ball, and each peer's time
 // divided by talvex's.
 //
-//   build/bench/peers_bench [rounds]     (5 rounds unless told)
+//   build/bench/peers_bench [rounds] [engine]
+// 5 rounds unless told; naming one engine (talvex, Box2D, Chipmunk) runs only
+// that one, for a profiler.
 #include <box2d/box2d.h>
 #include <chipmunk/chipmunk.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -170,6 +173,7 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const char* only = argc > 2 ? argv[2] : nullptr;
   build_catalogue();
   sim_set_quiet(true);
   const int sizes[] = {16, 64, 128};
@@ -179,7 +183,8 @@ int main(int argc, char** argv) {
   std::vector<double> samples[3][engines];
   for (int r = 0; r < rounds; ++r)
     for (int s = 0; s < 3; ++s)
-      for (int e = 0; e < engines; ++e) samples[s][e].push_back(run[e](sizes[s]));
+      for (int e = 0; e < engines; ++e)
+        samples[s][e].push_back(!only || std::strcmp(only, names[e]) == 0 ? run[e](sizes[s]) : 1.0);
 
   std::printf("World step, CPU ns per step (median of %d interleaved rounds of %d steps)\n", rounds,
               timed_steps);
