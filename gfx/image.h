@@ -3,6 +3,8 @@
 // Every picture is decoded at start-up (loadall) into a dax_texture of
 // 5-6-5 pixels. draw_image copies a rectangle of it into a 240 x 320 frame
 // (always back_buffer, pitch 240) with clipping, in one of three modes.
+// Loading also notes each row's visible span, so drawing skips the key
+// around a sprite and copies rows with no key inside whole.
 // Game thread only.
 #pragma once
 
@@ -19,9 +21,20 @@ enum draw_mode : int {
   shade_mode = 2,  // unless s is the key, each channel of d scaled by s/32
 };
 
+// The visible part of one row of a picture: its first column that is not
+// the key and one past its last (0, 0 for a row all key), and whether no
+// key lies between them.
+struct row_span {
+  uint16_t first, end;
+  bool solid;
+};
+
 struct dax_texture {
   uint8_t header[16];  // the HEAD data: format at 2, width at 4, height at 6 (u16 LE)
   uint16_t* pixels;    // width x height pixels, or nullptr when none were accepted
+  // Made by dax_tex_load with the pixels, one per row; nullptr in a picture
+  // put together by hand, whose rows are then scanned as they are drawn.
+  row_span* rows;
 };
 
 // A rectangle of image pixels; right and bottom are exclusive.

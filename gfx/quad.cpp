@@ -10,7 +10,9 @@
 #include "gfx/quad.h"
 
 #include <cstddef>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "gfx/image.h"
 
@@ -159,6 +161,46 @@ void step_edge(edge& e) {
   e.v = wrap_add(e.v, e.dv);
 }
 
+// One span of n pixels from texture coordinates (u, v) stepping by (du, dv):
+// bits 14..19 of u and v pick the texel, the texture repeats, and the key
+// leaves the frame as it is.
+void fill_span(const uint16_t* __restrict texels, uint32_t u, uint32_t du, uint32_t v, uint32_t dv,
+               uint16_t* __restrict out, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) {
+    const uint16_t texel = texels[((v >> 14) & 63) * texture_size + ((u >> 14) & 63)];
+    out[x] = texel == colour_key ? out[x] : texel;
+    u += du;
+    v += dv;
+  }
+}
+
+// The same along one texture row (v does not change across the span). With
+// u shifted left by 12, its bits 14..19 are the top 6 bits. Blocks of 8
+// pixels fetch their texels one by one and store them in one vector
+// operation that keeps the frame wherever a texel is the key.
+typedef uint16_t pixel_block __attribute__((vector_size(16)));
+typedef int16_t pixel_mask __attribute__((vector_size(16)));
+
+void fill_span_flat(const uint16_t* __restrict texel_row, uint32_t u, uint32_t du,
+                    uint16_t* __restrict out, int32_t n) {
+  uint32_t w = u << 12;
+  const uint32_t dw = du << 12;
+  int32_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    pixel_block t;
+    for (int k = 0; k < 8; ++k, w += dw) t[k] = texel_row[w >> 26];
+    pixel_block o;
+    std::memcpy(&o, out + x, sizeof o);
+    const pixel_block keyed = std::bit_cast<pixel_block>(pixel_mask(t == colour_key));
+    o = (t & ~keyed) | (o & keyed);
+    std::memcpy(out + x, &o, sizeof o);
+  }
+  for (; x < n; ++x, w += dw) {
+    const uint16_t t = texel_row[w >> 26];
+    if (t != colour_key) out[x] = t;
+  }
+}
+
 void fill_polygon(const uint16_t* texels, uint16_t* dest) {
   // Back to whole pixels (rounded down); texture values times 16.
   quad_vertex* v = head;
@@ -218,15 +260,12 @@ void fill_polygon(const uint16_t* texels, uint16_t* dest) {
       const int32_t n = xe - xs;
       const uint32_t du = static_cast<uint32_t>(div32(wrap_sub(re.u, le.u), n));
       const uint32_t dv = static_cast<uint32_t>(div32(wrap_sub(re.v, le.v), n));
-      uint32_t u = static_cast<uint32_t>(le.u);
-      uint32_t tv = static_cast<uint32_t>(le.v);
-      for (int32_t x = xs; x < xe; ++x) {
-        // Bits 14..19 of u and v pick the texel; the texture repeats.
-        const uint16_t texel = texels[((tv >> 14) & 63) * texture_size + ((u >> 14) & 63)];
-        if (texel != colour_key) row[x] = texel;
-        u += du;
-        tv += dv;
-      }
+      const uint32_t u = static_cast<uint32_t>(le.u);
+      const uint32_t tv = static_cast<uint32_t>(le.v);
+      if (dv == 0)
+        fill_span_flat(texels + ((tv >> 14) & 63) * texture_size, u, du, row + xs, n);
+      else
+        fill_span(texels, u, du, tv, dv, row + xs, n);
     }
     step_edge(le);
     step_edge(re);

@@ -13,6 +13,10 @@
 #include "gfx/text.h"
 #include "pack/registry.h"
 #include "pack/writer.h"
+#include "physics/sim.h"
+#include "world/catalogue.h"
+#include "world/draw.h"
+#include "world/world.h"
 
 namespace {
 
@@ -128,6 +132,31 @@ void BM_draw_text(benchmark::State& state, int mode) {
 // 20 characters, in the 8 x 8 key font and in the 16 x 16 shade font.
 BENCHMARK_CAPTURE(BM_draw_text, small_key, key_mode);
 BENCHMARK_CAPTURE(BM_draw_text, regular_shade, shade_mode);
+
+// A whole frame of a level as the game draws it, from the built pack
+// (build/talvex.pak): its theme, platforms, pots, ropes and balls. Level 45
+// has the most to draw.
+void BM_draw_level(benchmark::State& state) {
+  static bool opened = [] {
+    g_registry = new zu_packsystem;
+    g_registry->addtype(type_imag, dax_tex_load, dax_tex_unload);
+    g_registry->addtype(type_ooid, nullptr, nullptr);
+    if (g_registry->addpack(TALVEX_BINARY_DIR "/talvex.pak") != 0) return false;
+    g_registry->loadall();
+    build_catalogue();
+    return true;
+  }();
+  if (!opened || sim_load_level(static_cast<int>(state.range(0))) != 0) {
+    state.SkipWithError("no " TALVEX_BINARY_DIR "/talvex.pak: build the pack first");
+    return;
+  }
+  for (auto _ : state) {
+    draw_world(frame_b.data(), 0);
+    benchmark::ClobberMemory();
+  }
+  clear_world();
+}
+BENCHMARK(BM_draw_level)->Arg(45);
 
 // Shows the usual table, then each benchmark's time as a multiple of the
 // frame memcpy measured in the same run.

@@ -422,6 +422,116 @@ TEST(DrawImage, ShadeModeReturnsTheRightmostShadedColumn) {
   EXPECT_EQ(draw_image(img.get(), nullptr, 0, 0, frame.data(), 240, shade_mode), 3);
 }
 
+// The shade blend against the channel formula worked in 32 bits, for every
+// shade value (the key 31 included) over a spread of frame colours, and for
+// every frame colour under the shade values 0..64.
+uint16_t shade_reference(uint32_t s, uint32_t d) {
+  if (s == colour_key) return static_cast<uint16_t>(d);
+  const uint32_t red = ((d >> 11) & 31) * s >> 5;
+  const uint32_t green = ((d >> 5) & 63) * s >> 5;
+  const uint32_t blue = (d & 31) * s >> 5;
+  return static_cast<uint16_t>(red * 2048 + green * 32 + blue);
+}
+
+TEST(DrawImage, ShadeModeMatchesTheChannelFormulaForEveryValue) {
+  constexpr int n = 240 * 320;
+  // Pairs (s, d) laid out frame by frame: first every s against 24 colours,
+  // then every d against s = 0..64.
+  std::vector<std::pair<uint16_t, uint16_t>> pairs;
+  const uint16_t colours[] = {0x0000, 0xFFFF, 0x001F, 0x07E0, 0xF800, 0x8410, 0x7BEF, 0x0841,
+                              0x1234, 0xABCD, 0x5555, 0xAAAA, 0xF81F, 0x07FF, 0xFFE0, 0x0001,
+                              0x0020, 0x0800, 0xFFFE, 0x8000, 0x3C3C, 0xC3C3, 0x2DB6, 0xE71C};
+  for (uint16_t d : colours)
+    for (uint32_t s = 0; s < 65536; ++s) pairs.push_back({static_cast<uint16_t>(s), d});
+  for (uint32_t s = 0; s <= 64; ++s)
+    for (uint32_t d = 0; d < 65536; ++d) pairs.push_back({static_cast<uint16_t>(s), static_cast<uint16_t>(d)});
+  for (size_t from = 0; from < pairs.size(); from += n) {
+    const size_t count = std::min<size_t>(n, pairs.size() - from);
+    test_image img(240, 320, [&](int x, int y) {
+      const size_t i = from + static_cast<size_t>(y * 240 + x);
+      return i < pairs.size() ? pairs[i].first : colour_key;
+    });
+    test_frame frame;
+    for (size_t i = 0; i < count; ++i) frame.pixels[i] = pairs[from + i].second;
+    draw_image(img.get(), nullptr, 0, 0, frame.data(), 240, shade_mode);
+    for (size_t i = 0; i < count; ++i) {
+      const auto [sv, dv] = pairs[from + i];
+      if (frame.pixels[i] != shade_reference(sv, dv)) {
+        ADD_FAILURE() << "s=" << sv << " d=" << dv << ": " << frame.pixels[i] << ", want "
+                      << shade_reference(sv, dv);
+        return;
+      }
+    }
+  }
+}
+
+// Key and shade drawing of pictures with ragged transparent edges, through
+// rectangles and positions that cut them every way: the pixels and the
+// result are those of a plain per-pixel walk, for a decoded picture (which
+// knows its rows' visible spans) and for the same picture put together by
+// hand (which does not); glyph_right agrees with the result.
+TEST(DrawImage, RaggedPicturesDrawAndMeasureAsAPlainWalk) {
+  uint32_t seed = 99;
+  auto next = [&seed](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  for (int k = 0; k < 60; ++k) {
+    const int w = 1 + next(40), h = 1 + next(20);
+    // Each row visible between two random columns (or not at all), with
+    // holes in two pictures of three; some pixels are shade values, all are
+    // below 0x8000.
+    std::vector<uint16_t> px(static_cast<size_t>(w * h), colour_key);
+    for (int y = 0; y < h; ++y) {
+      if (next(5) == 0) continue;
+      const int a = next(w), b = a + next(w - a + 1);
+      for (int x = a; x < b; ++x)
+        if (k % 3 == 0 || next(4) != 0) px[static_cast<size_t>(y * w + x)] = static_cast<uint16_t>(next(0x7FFF));
+    }
+    test_image loaded(w, h, [&](int x, int y) { return px[static_cast<size_t>(y * w + x)]; });
+    dax_texture by_hand{};
+    std::memcpy(by_hand.header, loaded.get()->header, sizeof by_hand.header);
+    by_hand.pixels = px.data();
+    for (int trial = 0; trial < 20; ++trial) {
+      const image_rect r{next(w + 4) - 2, next(h + 4) - 2, next(w + 6) - 2, next(h + 6) - 2};
+      const int x = next(300) - 30, y = next(380) - 30;
+      const int mode = 1 + next(2);
+      // The plain walk: clip, then every pixel; the result is the offset of
+      // the last column drawn from the clipped rectangle's left edge.
+      std::vector<uint16_t> want(240 * 320);
+      for (size_t i = 0; i < want.size(); ++i) want[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+      const std::vector<uint16_t> start = want;
+      const int l = std::max({r.left, 0, r.left - x}), rr = std::min({r.right, w, r.left - x + 240});
+      const int t = std::max({r.top, 0, r.top - y}), bb = std::min({r.bottom, h, r.top - y + 320});
+      int last = -1;
+      for (int sy = t; sy < bb; ++sy)
+        for (int sx = l; sx < rr; ++sx) {
+          const uint16_t s = px[static_cast<size_t>(sy * w + sx)];
+          if (s == colour_key) continue;
+          last = std::max(last, sx);
+          uint16_t& d = want[static_cast<size_t>((sy - r.top + y) * 240 + (sx - r.left + x))];
+          d = mode == key_mode ? s : shade_reference(s, d);
+        }
+      const int want_result = l < rr && t < bb && last >= 0 ? last - l : 0;
+      for (const dax_texture* img : {loaded.get(), static_cast<const dax_texture*>(&by_hand)}) {
+        std::vector<uint16_t> frame = start;
+        const int got = draw_image(img, &r, x, y, frame.data(), 240, mode);
+        SCOPED_TRACE(testing::Message() << "picture " << k << " " << w << "x" << h << " rect " << r.left
+                                        << "," << r.top << "," << r.right << "," << r.bottom << " at "
+                                        << x << "," << y << " mode " << mode
+                                        << (img == &by_hand ? " by hand" : " loaded"));
+        EXPECT_EQ(got, want_result);
+        EXPECT_TRUE(frame == want);
+        // Where the screen cuts nothing, glyph_right measures the same.
+        if (l == std::max(r.left, 0) && rr == std::min(r.right, w) && t == std::max(r.top, 0) &&
+            bb == std::min(r.bottom, h)) {
+          EXPECT_EQ(glyph_right(img, r), want_result);
+        }
+      }
+    }
+  }
+}
+
 TEST(DrawImage, UnknownModeDrawsNothing) {
   test_image img(4, 4, [](int, int) { return uint16_t{0x1234}; });
   test_frame frame;

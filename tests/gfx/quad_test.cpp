@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "gfx/image.h"
 #include "gfx/quad.h"
@@ -250,6 +251,58 @@ TEST_F(DrawQuad, RopeBandAlongADiagonalStaysWithinItsBox) {
   // Area 6 * sqrt(2) * 70 * sqrt(2) = 840, give or take the edge pixels.
   EXPECT_GT(drawn, 700);
   EXPECT_LT(drawn, 980);
+}
+
+// Pixel for pixel as the rasterizer has always drawn: 400 random quads
+// (upright rectangles, whose rows keep one texture row, convex and crossed
+// ones, some larger than the screen) over a random texture with keys.
+// FNV-1a of the frame after every 10 quads.
+uint64_t random_quads_hash() {
+  uint32_t seed = 2024;
+  auto next = [&seed](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  std::vector<uint16_t> texels(64 * 64);
+  for (uint16_t& t : texels) t = next(8) == 0 ? colour_key : static_cast<uint16_t>(next(65536));
+  dax_texture texture{};
+  texture.header[2] = 1;
+  texture.header[4] = 64;
+  texture.header[6] = 64;
+  texture.pixels = texels.data();
+  std::vector<uint16_t> frame(240 * 320, 0x0842);
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (int q = 0; q < 400; ++q) {
+    quad_point c[4], uv[4];
+    const int kind = q % 4;
+    const int x0 = next(330) - 45, y0 = next(410) - 45, w = 1 + next(kind == 3 ? 300 : 120),
+              hgt = 1 + next(kind == 3 ? 380 : 120);
+    const int32_t u0 = next(8 << 16) - (4 << 16), v0 = next(8 << 16) - (4 << 16);
+    const int32_t du = next(12 << 16) - (6 << 16), dv = next(12 << 16) - (6 << 16);
+    if (kind == 0 || kind == 3) {  // upright rectangles: v the same along every row
+      c[0] = {x0, y0}; c[1] = {x0 + w, y0}; c[2] = {x0 + w, y0 + hgt}; c[3] = {x0, y0 + hgt};
+      uv[0] = {u0, v0}; uv[1] = {u0 + du, v0}; uv[2] = {u0 + du, v0 + dv}; uv[3] = {u0, v0 + dv};
+    } else {  // anything: slanted, turned, crossed
+      for (int k = 0; k < 4; ++k) {
+        c[k] = {x0 + next(w + 60) - 30, y0 + next(hgt + 60) - 30};
+        uv[k] = {u0 + next(8 << 16), v0 + next(8 << 16)};
+      }
+      if (kind == 1) {  // a convex one, clockwise on screen
+        c[0] = {x0, y0}; c[1] = {x0 + w, y0 + next(20)}; c[2] = {x0 + w - next(20), y0 + hgt}; c[3] = {x0 + next(20), y0 + hgt - next(20)};
+      }
+    }
+    draw_quad(&texture, c, uv, frame.data());
+    if (q % 10 == 9)
+      for (uint16_t p : frame) {
+        h = (h ^ (p & 0xFF)) * 0x100000001b3ull;
+        h = (h ^ (p >> 8)) * 0x100000001b3ull;
+      }
+  }
+  return h;
+}
+
+TEST(DrawQuadPixels, RandomQuadsDrawTheSameFrames) {
+  EXPECT_EQ(random_quads_hash(), 0xcc5b6931a1609db5ull) << std::hex << random_quads_hash();
 }
 
 }  // namespace
