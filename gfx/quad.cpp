@@ -162,25 +162,38 @@ void step_edge(edge& e) {
 }
 
 // One span of n pixels from texture coordinates (u, v) stepping by (du, dv):
-// bits 14..19 of u and v pick the texel, the texture repeats, and the key
-// leaves the frame as it is.
-void fill_span(const uint16_t* __restrict texels, uint32_t u, uint32_t du, uint32_t v, uint32_t dv,
-               uint16_t* __restrict out, int32_t n) {
-  for (int32_t x = 0; x < n; ++x) {
-    const uint16_t texel = texels[((v >> 14) & 63) * texture_size + ((u >> 14) & 63)];
-    out[x] = texel == colour_key ? out[x] : texel;
-    u += du;
-    v += dv;
-  }
-}
-
-// The same along one texture row (v does not change across the span). With
-// u shifted left by 12, its bits 14..19 are the top 6 bits. Blocks of 8
-// pixels fetch their texels one by one and store them in one vector
-// operation that keeps the frame wherever a texel is the key.
+// bits 14..19 of u and v pick the texel (with u and v shifted left by 12,
+// they are the top 6 bits), the texture repeats, and the key leaves the
+// frame as it is. Blocks of 8 pixels fetch their texels one by one and
+// store them in one vector operation that keeps the frame under the key.
 typedef uint16_t pixel_block __attribute__((vector_size(16)));
 typedef int16_t pixel_mask __attribute__((vector_size(16)));
 
+inline void store_block(uint16_t* out, pixel_block t) {
+  pixel_block o;
+  std::memcpy(&o, out, sizeof o);
+  const pixel_block keyed = std::bit_cast<pixel_block>(pixel_mask(t == colour_key));
+  o = (t & ~keyed) | (o & keyed);
+  std::memcpy(out, &o, sizeof o);
+}
+
+void fill_span(const uint16_t* __restrict texels, uint32_t u, uint32_t du, uint32_t v, uint32_t dv,
+               uint16_t* __restrict out, int32_t n) {
+  uint32_t wu = u << 12, wv = v << 12;
+  const uint32_t dwu = du << 12, dwv = dv << 12;
+  int32_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    pixel_block t;
+    for (int k = 0; k < 8; ++k, wu += dwu, wv += dwv) t[k] = texels[(wv >> 26) * texture_size + (wu >> 26)];
+    store_block(out + x, t);
+  }
+  for (; x < n; ++x, wu += dwu, wv += dwv) {
+    const uint16_t t = texels[(wv >> 26) * texture_size + (wu >> 26)];
+    if (t != colour_key) out[x] = t;
+  }
+}
+
+// The same along one texture row (v does not change across the span).
 void fill_span_flat(const uint16_t* __restrict texel_row, uint32_t u, uint32_t du,
                     uint16_t* __restrict out, int32_t n) {
   uint32_t w = u << 12;
@@ -189,11 +202,7 @@ void fill_span_flat(const uint16_t* __restrict texel_row, uint32_t u, uint32_t d
   for (; x + 8 <= n; x += 8) {
     pixel_block t;
     for (int k = 0; k < 8; ++k, w += dw) t[k] = texel_row[w >> 26];
-    pixel_block o;
-    std::memcpy(&o, out + x, sizeof o);
-    const pixel_block keyed = std::bit_cast<pixel_block>(pixel_mask(t == colour_key));
-    o = (t & ~keyed) | (o & keyed);
-    std::memcpy(out + x, &o, sizeof o);
+    store_block(out + x, t);
   }
   for (; x < n; ++x, w += dw) {
     const uint16_t t = texel_row[w >> 26];
