@@ -1,6 +1,7 @@
 // physics/ball.cpp - the node step and the impulse operations.
 #include "physics/ball.h"
 
+#include <bit>
 #include <cstring>
 
 #include "physics/rules.h"
@@ -202,7 +203,7 @@ void step_through_grid(fixed gravity) {
     gather(c, words, near);
     for (int w = 0; w < words; ++w) {
       while (near[w]) {
-        const int b = w * 64 + __builtin_ctzll(near[w]);
+        const int b = w * 64 + std::countr_zero(near[w]);
         near[w] &= near[w] - 1;
         node* s = pass.live[b];
         if (!try_pair(t, s, pass.at[a], pass.at[b], fixed_add(pass.radius[b], rt))) continue;
