@@ -10,7 +10,6 @@
 #include "gfx/quad.h"
 
 #include <cstddef>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -172,7 +171,9 @@ typedef int16_t pixel_mask __attribute__((vector_size(16)));
 inline void store_block(uint16_t* out, pixel_block t) {
   pixel_block o;
   std::memcpy(&o, out, sizeof o);
-  const pixel_block keyed = std::bit_cast<pixel_block>(pixel_mask(t == colour_key));
+  const pixel_mask key_lanes = t == colour_key;  // all ones where the texel is the key
+  pixel_block keyed;
+  std::memcpy(&keyed, &key_lanes, sizeof keyed);
   o = (t & ~keyed) | (o & keyed);
   std::memcpy(out, &o, sizeof o);
 }
