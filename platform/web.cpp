@@ -34,7 +34,7 @@ struct web_state {
   int ticks_per_frame = 0;  // test mode when > 0
   uint64_t clock = 0;       // test mode: virtual ticks
   int frames = 0;           // frames presented
-  int presents_since_yield = 0;
+  int yields_since_present = 0;
   bool shown = false;  // the canvas shows `last`
   uint8_t rgba[frame_pixels * 4] = {};
   uint16_t last[frame_pixels] = {};  // the last frame shown
@@ -44,7 +44,7 @@ struct web_state {
 
 web_state g;
 
-// The page's side of each call. Module.talvex is set up by web/shell.js.
+// The page's side of each call. Module.talvex is set up by platform/web/page.js.
 EM_JS(int, js_open, (), { return Module.talvex.open(); });
 EM_JS(void, js_close, (), { Module.talvex.close(); });
 EM_JS(void, js_show, (const uint8_t* rgba), { Module.talvex.show(rgba); });
@@ -126,7 +126,7 @@ int plat_present(const uint16_t* pixels) {
   }
   ++g.frames;
   if (g.ticks_per_frame > 0) g.clock += static_cast<uint64_t>(g.ticks_per_frame);
-  g.presents_since_yield = 0;
+  g.yields_since_present = 0;
   js_wait_frame(g.frames);
   return pixels ? 1 : 0;
 }
@@ -151,8 +151,8 @@ uint64_t plat_counter_frequency() { return g.ticks_per_frame > 0 ? 10000 : 10000
 // loop that yields over and over without presenting gets a short sleep, so
 // the page never hangs.
 void plat_yield() {
-  if (++g.presents_since_yield < 4) return;
-  g.presents_since_yield = 0;
+  if (++g.yields_since_present < 4) return;
+  g.yields_since_present = 0;
   js_sleep();
 }
 

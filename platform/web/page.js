@@ -218,6 +218,12 @@
   }
 
   function onFocusChange() {
+    // A page in the background is silent (and, without animation frames,
+    // stopped); the sound goes on where it was when the page comes back.
+    if (t.audio) {
+      if (document.visibilityState === 'hidden') t.audio.ctx.suspend();
+      else if (t.audio.ctx.state === 'suspended') t.audio.ctx.resume();
+    }
     var now = document.visibilityState === 'visible' && document.hasFocus();
     if (now === t.focused) return;
     t.focused = now;
