@@ -19,11 +19,11 @@ trap 'rm -rf "$out"' EXIT
 
 flags=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
        --benchmark_report_aggregates_only=true --benchmark_min_time=0.2
-       --benchmark_format=json)
+       --benchmark_out_format=json)
 for b in gfx_bench bench_world audio_bench; do
   if [[ -x $build/bench/$b ]]; then
     echo "running $b" >&2
-    "$build/bench/$b" "${flags[@]}" > "$out/$b.json" 2> "$out/$b.log" || {
+    "$build/bench/$b" "${flags[@]}" --benchmark_out="$out/$b.json" > "$out/$b.log" 2>&1 || {
       cat "$out/$b.log" >&2
       exit 1
     }
