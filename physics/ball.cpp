@@ -23,9 +23,13 @@ void resolve_pair(node* t, node* s, fixed_vec d_vec, fixed d) {
   const node_type* st = s->type;
   contact_scoring_rule(t, s);
 
+  // Two balls of mass 1.0 (most of them) share each weight half and half
+  // and have inverse masses of 1.0: the divisions' exact results, without
+  // dividing.
+  const bool unit = tt->mass == fixed_one && st->mass == fixed_one;
   const fixed pen = fixed_add(fixed_sub(fixed_add(st->radius, tt->radius), d), separation_margin);
-  const fixed wt = fixed_div(tt->mass, fixed_add(st->mass, tt->mass));
-  const fixed ws = fixed_div(st->mass, fixed_add(tt->mass, st->mass));
+  const fixed wt = unit ? fixed_one / 2 : fixed_div(tt->mass, fixed_add(st->mass, tt->mass));
+  const fixed ws = unit ? fixed_one / 2 : fixed_div(st->mass, fixed_add(tt->mass, st->mass));
   const fixed_vec n = {fixed_div(d_vec.x, d), fixed_div(d_vec.y, d)};
 
   // The heavier ball moves the smaller part of the overlap.
@@ -35,10 +39,16 @@ void resolve_pair(node* t, node* s, fixed_vec d_vec, fixed d) {
   s->position = vec_sub(s->position, {fixed_mul(n.x, b), fixed_mul(n.y, b)});
 
   const fixed e = fixed_mul(tt->bounce, st->bounce);
-  const fixed it = fixed_div(fixed_one, tt->mass);
-  const fixed is = fixed_div(fixed_one, st->mass);
   const fixed vn = fixed_sub(vec_dot(t->velocity, n), vec_dot(s->velocity, n));
-  const fixed j = fixed_mul(fixed_add(e, fixed_one), fixed_div(vn, fixed_add(is, it)));
+  fixed share;  // vn over the sum of the inverse masses; for 1.0 and 1.0, vn / 2.0 = vn / 2 exactly
+  if (unit) {
+    share = vn / 2;
+  } else {
+    const fixed it = fixed_div(fixed_one, tt->mass);
+    const fixed is = fixed_div(fixed_one, st->mass);
+    share = fixed_div(vn, fixed_add(is, it));
+  }
+  const fixed j = fixed_mul(fixed_add(e, fixed_one), share);
 
   node_apply_impulse(t, {fixed_mul(fixed_neg(n.x), j), fixed_mul(fixed_neg(n.y), j)});
   node_apply_impulse(s, {fixed_mul(n.x, j), fixed_mul(n.y, j)});
@@ -244,7 +254,9 @@ void node_apply_impulse(node* n, fixed_vec impulse) {
     return;
   }
   const fixed m = n->type->mass;
-  n->velocity = vec_add(n->velocity, {fixed_div(impulse.x, m), fixed_div(impulse.y, m)});
+  // Divided by 1.0 the impulse stays exactly what it is.
+  if (m != fixed_one) impulse = {fixed_div(impulse.x, m), fixed_div(impulse.y, m)};
+  n->velocity = vec_add(n->velocity, impulse);
 }
 
 void rig_apply_impulse(rig* g, fixed_vec impulse, fixed_vec point) {
