@@ -52,7 +52,9 @@ def medians(name):
             continue
         unit = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
         res[b["run_name"]] = (b["cpu_time"] * unit, b)
-    return res
+    return dict(sorted(res.items(), key=lambda kv: (kv[0].split("/")[0], int(kv[0].split("/")[1])
+                                                    if kv[0].split("/")[1:2] and kv[0].split("/")[1].isdigit()
+                                                    else kv[0])))
 
 rows = []
 gfx = medians("gfx_bench")
