@@ -13,6 +13,8 @@
 // resolves once it has stopped there (or has ended). Module.talvex.frame()
 // reads back the last frame shown (240 x 320 RGB 5-6-5 values) and
 // Module.talvex.synced() resolves when the saves have reached IndexedDB.
+// ?audio=script plays the sound through the ScriptProcessor fallback, as
+// where the page is not a secure context and has no AudioWorklet.
 (function () {
   'use strict';
   var W = 240, H = 320;
@@ -420,7 +422,8 @@
     var step = 22050 / ctx.sampleRate;
     var a = { ctx: ctx, node: null };
     t.audio = a;
-    var started = (ctx.audioWorklet && window.isSecureContext)
+    var worklet = ctx.audioWorklet && window.isSecureContext && params.get('audio') !== 'script';
+    var started = worklet
       ? startWorklet(ctx, step).catch(function () { return startScriptProcessor(ctx, step); })
       : Promise.resolve(startScriptProcessor(ctx, step));
     started.then(function (node) {

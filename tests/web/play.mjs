@@ -12,7 +12,8 @@
 //    pixel, and the canvas must show it.
 // 3. After the run the saves in IndexedDB must equal the native saves byte
 //    for byte; after a reload the game must find them and show the player.
-// 4. The sound starts at the first tap and plays the game's blocks.
+// 4. The sound starts at the first tap and plays the game's blocks, through
+//    an AudioWorklet and through the ScriptProcessor fallback.
 // 5. Nothing may reach the console as an error, and no request may fail.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -310,6 +311,24 @@ async function main() {
     const reloaded = await page.evaluate(() => Module.talvex.userFiles());
     check(JSON.stringify(reloaded) === JSON.stringify(savedAfterFirst), 'after a reload the saves should still be there');
     Object.assign(web, await playOnPage(page, returning, 'returning player'));
+
+    check(await page.evaluate(() => Module.talvex.audio && Module.talvex.audio.node &&
+      Module.talvex.audio.node.constructor.name) === 'AudioWorkletNode', 'the sound should play through an AudioWorklet');
+
+    // The fallback for pages without an AudioWorklet: a tap, and the
+    // ScriptProcessor must take the game's blocks.
+    await page.goto(`${url}&audio=script`, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.Module && Module.talvex && Module.talvex.canvas, { timeout: 30000 });
+    await page.evaluate(() => Module.talvex.runTo(10));
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('game').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    await page.mouse.click(box.x, box.y);
+    await page.evaluate(() => Module.talvex.runTo(20));
+    const fallback = await page.waitForFunction(() => Module.talvex.audioBlocks > 0 && Module.talvex.audio.node &&
+      Module.talvex.audio.node.constructor.name, { timeout: 10000 }).then((h) => h.jsonValue()).catch(() => null);
+    check(fallback === 'ScriptProcessorNode', `the fallback should play the game's blocks through a ScriptProcessor, got ${fallback}`);
 
     for (const s of [...newPlayer.shots, ...returning.shots]) {
       if (!check(web[s.name] && native[s.name], `shot ${s.name} should exist in both runs`)) continue;
