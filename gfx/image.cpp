@@ -35,9 +35,9 @@ void find_row_spans(const uint16_t* pixels, int width, int height, row_span* spa
     while (first < end && pixels[first] == colour_key) ++first;
     while (end > first && pixels[end - 1] == colour_key) --end;
     if (first == end) first = end = 0;
-    bool solid = true;
-    for (int x = first; x < end; ++x) solid = solid && pixels[x] != colour_key;
-    spans[y] = {static_cast<uint16_t>(first), static_cast<uint16_t>(end), solid};
+    int keys = 0;  // counted rather than searched for, so the loop vectorizes
+    for (int x = first; x < end; ++x) keys += pixels[x] == colour_key;
+    spans[y] = {static_cast<uint16_t>(first), static_cast<uint16_t>(end), keys == 0};
   }
 }
 
