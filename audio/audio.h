@@ -13,7 +13,8 @@ struct zu_packres;
 
 // ---- output (device, switches) ----
 // Registers SAMP and MIDI, opens the sound device, frees all voices.
-// Returns 0, or -1..-5 (the game then runs silent).
+// Returns 0, or -1 when no sound device could be opened (the types are
+// registered all the same, and the game then runs silent).
 int zu_audio_open();
 // Stops the device; no refill runs after this returns.
 void zu_audio_close();
