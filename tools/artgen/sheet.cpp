@@ -75,10 +75,9 @@ cairo_surface_t* over(const loaded& img, rgb ground, vision::sight eye = vision:
   return s;
 }
 
-}  // namespace
-
-int write_contact_sheet(const std::string& res_dir, const std::string& png_path) {
-  std::vector<loaded> imgs;
+// Every IMAG file of the folder, sorted by name. false when the folder
+// cannot be read.
+bool load_pictures(const std::string& res_dir, std::vector<loaded>& imgs) {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(res_dir, ec)) {
     if (e.path().extension() != ".IMAG") continue;
@@ -87,18 +86,22 @@ int write_contact_sheet(const std::string& res_dir, const std::string& png_path)
     l.name = e.path().stem().string();
     if (read_file(e.path().string(), b) && parse_imag(b, l)) imgs.push_back(std::move(l));
   }
-  if (ec) {
-    std::fprintf(stderr, "talvex-artgen: cannot read %s\n", res_dir.c_str());
-    return -1;
-  }
+  if (ec) return false;
   std::sort(imgs.begin(), imgs.end(), [](const loaded& a, const loaded& b) { return a.name < b.name; });
+  return true;
+}
 
-  // Flow layout: each cell holds the two grounds side by side and a label.
-  const int sheet_w = 1400, pad = 10, label_h = 16;
-  struct place {
-    int x, y, scale;
-  };
-  std::vector<place> places;
+constexpr int sheet_w = 1400, pad = 10, label_h = 16;
+// The vision rows: a row a colour vision, 64 pixels at double size.
+constexpr int piece_row_h = 64 * 2 + 8;
+
+struct place {
+  int x, y, scale;
+};
+
+// Flow layout: each cell holds the two grounds side by side and a label.
+// Returns the y below the last row.
+int lay_out(const std::vector<loaded>& imgs, std::vector<place>& places) {
   int x = pad, y = pad, row_h = 0;
   for (const loaded& l : imgs) {
     const int scale = std::max(l.w, l.h) <= 32 ? 3 : (std::max(l.w, l.h) <= 64 ? 2 : 1);
@@ -112,43 +115,40 @@ int write_contact_sheet(const std::string& res_dir, const std::string& png_path)
     x += cw + pad;
     row_h = std::max(row_h, ch);
   }
-  // Below: every ball and pot of the five colours under each colour vision.
-  const char* const pieces[] = {"Ball_32_Blue", "Ball_32_Gold", "Ball_32_Red", "Ball_24_Green",
-                                "Ball_24_Purple", "Pot_Blue", "Pot_Gold", "Pot_Red",
-                                "Pot_Green", "Pot_Purple"};
-  std::vector<const loaded*> piece_imgs;
-  for (const char* n : pieces)
-    for (const loaded& l : imgs)
-      if (l.name == n) piece_imgs.push_back(&l);
-  const int pieces_y = y + row_h + pad + 24, piece_row_h = 64 * 2 + 8;
-  const int sheet_h = pieces_y + 4 * piece_row_h + pad;
+  return y + row_h;
+}
 
-  canvas sheet(sheet_w, sheet_h);
-  cairo_t* cr = sheet.cr;
-  set(cr, hex(0xf4f1ea));
+// Paints a picture surface magnified `scale` times (nearest neighbour) with
+// its top left at (x, y), and frees the surface.
+void paint_scaled(cairo_t* cr, cairo_surface_t* s, double x, double y, int scale) {
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, scale, scale);
+  cairo_set_source_surface(cr, s, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_paint(cr);
-  use_face(cr, sans, 11);
+  cairo_restore(cr);
+  cairo_surface_destroy(s);
+}
+
+// Each picture on the neutral and the dark ground, with its name and size.
+void draw_cells(cairo_t* cr, const std::vector<loaded>& imgs, const std::vector<place>& places) {
   for (size_t i = 0; i < imgs.size(); ++i) {
     const loaded& l = imgs[i];
     const place& p = places[i];
     const rgb grounds[2] = {hex(0x9a9a9a), hex(0x161620)};
-    for (int g = 0; g < 2; ++g) {
-      cairo_surface_t* s = over(l, grounds[g]);
-      cairo_save(cr);
-      cairo_translate(cr, p.x + g * (l.w * p.scale + 6), p.y);
-      cairo_scale(cr, p.scale, p.scale);
-      cairo_set_source_surface(cr, s, 0, 0);
-      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-      cairo_paint(cr);
-      cairo_restore(cr);
-      cairo_surface_destroy(s);
-    }
+    for (int g = 0; g < 2; ++g) paint_scaled(cr, over(l, grounds[g]), p.x + g * (l.w * p.scale + 6), p.y, p.scale);
     char label[160];
     std::snprintf(label, sizeof label, "%s  %dx%d", l.name.c_str(), l.w, l.h);
     set(cr, hex(0x202020));
     cairo_move_to(cr, p.x, p.y + l.h * p.scale + label_h - 3);
     cairo_show_text(cr, label);
   }
+}
+
+// Every ball and pot of the five colours under each colour vision, a row an
+// eye, from `pieces_y` down.
+void draw_vision_rows(cairo_t* cr, const std::vector<const loaded*>& piece_imgs, int pieces_y) {
   set(cr, hex(0x202020));
   cairo_move_to(cr, pad, pieces_y - 8);
   cairo_show_text(cr, "Balls and pots as seen with normal vision, protanopia, deuteranopia, tritanopia");
@@ -161,21 +161,40 @@ int write_contact_sheet(const std::string& res_dir, const std::string& png_path)
     int px = pad + 90;
     for (const loaded* l : piece_imgs) {
       const int scale = l->w <= 32 ? 4 : 2;
-      {
-        cairo_surface_t* s = over(*l, hex(0x9a9a9a), eye);
-        cairo_save(cr);
-        cairo_translate(cr, px, ry + (64 * 2 - l->h * scale) / 2);
-        cairo_scale(cr, scale, scale);
-        cairo_set_source_surface(cr, s, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_paint(cr);
-        cairo_restore(cr);
-        cairo_surface_destroy(s);
-        px += l->w * scale + 4;
-      }
+      paint_scaled(cr, over(*l, hex(0x9a9a9a), eye), px, ry + (64 * 2 - l->h * scale) / 2, scale);
+      px += l->w * scale + 4;
       px += 8;
     }
   }
+}
+
+}  // namespace
+
+int write_contact_sheet(const std::string& res_dir, const std::string& png_path) {
+  std::vector<loaded> imgs;
+  if (!load_pictures(res_dir, imgs)) {
+    std::fprintf(stderr, "talvex-artgen: cannot read %s\n", res_dir.c_str());
+    return -1;
+  }
+  std::vector<place> places;
+  const int cells_bottom = lay_out(imgs, places);
+  const char* const pieces[] = {"Ball_32_Blue", "Ball_32_Gold", "Ball_32_Red", "Ball_24_Green",
+                                "Ball_24_Purple", "Pot_Blue", "Pot_Gold", "Pot_Red",
+                                "Pot_Green", "Pot_Purple"};
+  std::vector<const loaded*> piece_imgs;
+  for (const char* n : pieces)
+    for (const loaded& l : imgs)
+      if (l.name == n) piece_imgs.push_back(&l);
+  const int pieces_y = cells_bottom + pad + 24;
+  const int sheet_h = pieces_y + 4 * piece_row_h + pad;
+
+  canvas sheet(sheet_w, sheet_h);
+  cairo_t* cr = sheet.cr;
+  set(cr, hex(0xf4f1ea));
+  cairo_paint(cr);
+  use_face(cr, sans, 11);
+  draw_cells(cr, imgs, places);
+  draw_vision_rows(cr, piece_imgs, pieces_y);
   cairo_surface_flush(sheet.surf);
   if (cairo_surface_write_to_png(sheet.surf, png_path.c_str()) != CAIRO_STATUS_SUCCESS) {
     std::fprintf(stderr, "talvex-artgen: cannot write %s\n", png_path.c_str());

@@ -407,6 +407,183 @@ void ropes() {
 // through row 2 and its 6.5 bottom through row 18: rows 2..18 are solid.
 enum platform_look { metal, grass, cloud, brick, plank, marble, spring };
 
+// What a platform look paints into: the canvas, clipped to the solid band
+// from row `top` to row `bot` (hh = bot - top), and the picture's random
+// numbers.
+struct platform_band {
+  cairo_t* cr;
+  int w;
+  double top, bot, hh;
+  rng& rnd;
+};
+
+void paint_metal(const platform_band& band) {
+  cairo_t* cr = band.cr;
+  const int w = band.w;
+  const double top = band.top, bot = band.bot;
+  vgrad(cr, top, bot, hex(0xc9d3e0), hex(0x55637a));
+  cairo_paint(cr);
+  set(cr, hex(0xeef3fa));
+  cairo_rectangle(cr, 0, top + 1, w, 1);
+  cairo_fill(cr);
+  set(cr, hex(0x3c475a));
+  cairo_rectangle(cr, 0, top + 10, w, 1);
+  cairo_fill(cr);
+  for (int x = 6; x < w; x += 16) {
+    set(cr, hex(0x3c475a));
+    cairo_rectangle(cr, x - 0.5, top + 4, 2, 2);
+    cairo_rectangle(cr, x - 0.5, top + 13, 2, 2);
+    cairo_fill(cr);
+    set(cr, hex(0xffffff));
+    cairo_rectangle(cr, x - 0.5, top + 4, 1, 1);
+    cairo_rectangle(cr, x - 0.5, top + 13, 1, 1);
+    cairo_fill(cr);
+  }
+}
+
+void paint_grass(const platform_band& band) {
+  cairo_t* cr = band.cr;
+  const int w = band.w;
+  const double top = band.top, bot = band.bot;
+  rng& rnd = band.rnd;
+  vgrad(cr, top, bot, hex(0xa8703a), hex(0x6e4420));
+  cairo_paint(cr);
+  for (int i = 0; i < w / 3; ++i) {
+    set(cr, hex(0x5a3518), 0.8);
+    cairo_rectangle(cr, std::floor(rnd.range(0, w)), std::floor(rnd.range(top + 7, bot)), 2, 1);
+    cairo_fill(cr);
+  }
+  set(cr, hex(0x4caf3c));
+  cairo_rectangle(cr, 0, top, w, 5);
+  cairo_fill(cr);
+  set(cr, hex(0x8fe05a));
+  cairo_rectangle(cr, 0, top, w, 2);
+  cairo_fill(cr);
+  for (int x = 0; x < w; x += 3) {  // grass hanging over the earth
+    set(cr, hex(0x4caf3c));
+    cairo_rectangle(cr, x, top + 5, 1, 1 + (x * 7 % 3));
+    cairo_fill(cr);
+  }
+}
+
+void paint_cloud(const platform_band& band) {
+  cairo_t* cr = band.cr;
+  const int w = band.w;
+  const double top = band.top, bot = band.bot;
+  vgrad(cr, top, bot, hex(0xffffff), hex(0xb9d3f0));
+  cairo_paint(cr);
+  for (int x = -4; x < w + 8; x += 11) {
+    set(cr, hex(0xe6f0fb));
+    cairo_arc(cr, x, bot + 2, 6, 0, 2 * M_PI);
+    cairo_fill(cr);
+  }
+  set(cr, hex(0xffe680));
+  cairo_rectangle(cr, 0, top, w, 2);
+  cairo_fill(cr);
+  set(cr, hex(0xe0b030));
+  cairo_rectangle(cr, 0, top + 2, w, 1);
+  cairo_fill(cr);
+}
+
+void paint_brick(const platform_band& band) {
+  cairo_t* cr = band.cr;
+  const int w = band.w;
+  const double top = band.top;
+  rng& rnd = band.rnd;
+  set(cr, hex(0x5b5570));
+  cairo_paint(cr);
+  for (int row = 0; row < 3; ++row) {
+    const double y = top + row * 6;
+    const int off = (row & 1) ? 7 : 0;
+    for (int x = -off; x < w; x += 14) {
+      const rgb b = mix(hex(0x8a83a6), hex(0x7a7396), rnd.uniform());
+      set(cr, b);
+      cairo_rectangle(cr, x + 1, y + 1, 12, 4);
+      cairo_fill(cr);
+      set(cr, shade(b, 1.25));
+      cairo_rectangle(cr, x + 1, y + 1, 12, 1);
+      cairo_fill(cr);
+    }
+  }
+}
+
+void paint_plank(const platform_band& band) {
+  cairo_t* cr = band.cr;
+  const int w = band.w;
+  const double top = band.top, hh = band.hh;
+  wood(cr, 0, top, w, hh, hex(0xc08040), static_cast<uint32_t>(w));
+  set(cr, hex(0xe9b777));
+  cairo_rectangle(cr, 0, top, w, 1);
+  cairo_fill(cr);
+  set(cr, hex(0x7a4a20));
+  cairo_rectangle(cr, 0, top + 8, w, 1);
+  cairo_fill(cr);
+  for (int x = 4; x < w; x += w / 2 - 4) {
+    set(cr, hex(0x3a3a44));
+    cairo_rectangle(cr, x, top + 3, 2, 2);
+    cairo_rectangle(cr, x, top + 12, 2, 2);
+    cairo_fill(cr);
+    set(cr, hex(0xc8ccd8));
+    cairo_rectangle(cr, x, top + 3, 1, 1);
+    cairo_rectangle(cr, x, top + 12, 1, 1);
+    cairo_fill(cr);
+  }
+}
+
+void paint_marble(const platform_band& band) {
+  cairo_t* cr = band.cr;
+  const int w = band.w;
+  const double top = band.top, bot = band.bot;
+  rng& rnd = band.rnd;
+  vgrad(cr, top, bot, hex(0xfbf7ee), hex(0xd8d0c0));
+  cairo_paint(cr);
+  set(cr, hex(0xb8ad9a), 0.9);
+  cairo_set_line_width(cr, 1);
+  for (int i = 0; i < w / 20 + 1; ++i) {
+    double x = rnd.range(0, w), y = top + 4;
+    cairo_move_to(cr, x, y);
+    for (int k = 0; k < 4; ++k) {
+      x += rnd.range(-4, 6);
+      y += 3.5;
+      cairo_line_to(cr, x, y);
+    }
+    cairo_stroke(cr);
+  }
+  set(cr, hex(0xe2b84a));
+  cairo_rectangle(cr, 0, top, w, 2);
+  cairo_rectangle(cr, 0, bot - 2, w, 2);
+  cairo_fill(cr);
+}
+
+void paint_spring(const platform_band& band) {
+  cairo_t* cr = band.cr;
+  const int w = band.w;
+  const double top = band.top, bot = band.bot, hh = band.hh;
+  // Rubber top, zigzag springs and a steel base; the ends are solid posts.
+  cairo_set_line_width(cr, 1.6);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  for (int x = 9; x < w - 6; x += 11) {
+    cairo_move_to(cr, x, top + 6);
+    for (int k = 0; k < 5; ++k) cairo_line_to(cr, x + ((k % 2) ? -3 : 3), top + 7.5 + k * 1.6);
+    cairo_line_to(cr, x, bot - 4);
+    set(cr, hex(0xf2c230));
+    cairo_stroke(cr);
+  }
+  vgrad(cr, top, top + 6, hex(0xff7ab8), hex(0xc0206a));
+  cairo_rectangle(cr, 0, top, w, 6);
+  cairo_fill(cr);
+  set(cr, hex(0xffc8e0));
+  cairo_rectangle(cr, 2, top + 1, w - 4, 1);
+  cairo_fill(cr);
+  vgrad(cr, bot - 4, bot, hex(0xc8d2e0), hex(0x5a6472));
+  cairo_rectangle(cr, 0, bot - 4, w, 4);
+  cairo_fill(cr);
+  vgrad(cr, top, bot, hex(0xb8c2d0), hex(0x6a7482));
+  cairo_rectangle(cr, 0, top + 6, 3, hh - 6);
+  cairo_rectangle(cr, w - 3, top + 6, 3, hh - 6);
+  cairo_fill(cr);
+}
+
 void platform(const char* name, int w, platform_look look) {
   canvas c(w, 24);
   cairo_t* cr = c.cr;
@@ -414,150 +591,29 @@ void platform(const char* name, int w, platform_look look) {
   cairo_rectangle(cr, 0, top, w, hh);
   cairo_clip(cr);
   rng rnd(static_cast<uint32_t>(w * 131 + look * 7 + 3));
+  const platform_band band{cr, w, top, bot, hh, rnd};
   switch (look) {
-    case metal: {
-      vgrad(cr, top, bot, hex(0xc9d3e0), hex(0x55637a));
-      cairo_paint(cr);
-      set(cr, hex(0xeef3fa));
-      cairo_rectangle(cr, 0, top + 1, w, 1);
-      cairo_fill(cr);
-      set(cr, hex(0x3c475a));
-      cairo_rectangle(cr, 0, top + 10, w, 1);
-      cairo_fill(cr);
-      for (int x = 6; x < w; x += 16) {
-        set(cr, hex(0x3c475a));
-        cairo_rectangle(cr, x - 0.5, top + 4, 2, 2);
-        cairo_rectangle(cr, x - 0.5, top + 13, 2, 2);
-        cairo_fill(cr);
-        set(cr, hex(0xffffff));
-        cairo_rectangle(cr, x - 0.5, top + 4, 1, 1);
-        cairo_rectangle(cr, x - 0.5, top + 13, 1, 1);
-        cairo_fill(cr);
-      }
+    case metal:
+      paint_metal(band);
       break;
-    }
-    case grass: {
-      vgrad(cr, top, bot, hex(0xa8703a), hex(0x6e4420));
-      cairo_paint(cr);
-      for (int i = 0; i < w / 3; ++i) {
-        set(cr, hex(0x5a3518), 0.8);
-        cairo_rectangle(cr, std::floor(rnd.range(0, w)), std::floor(rnd.range(top + 7, bot)), 2, 1);
-        cairo_fill(cr);
-      }
-      set(cr, hex(0x4caf3c));
-      cairo_rectangle(cr, 0, top, w, 5);
-      cairo_fill(cr);
-      set(cr, hex(0x8fe05a));
-      cairo_rectangle(cr, 0, top, w, 2);
-      cairo_fill(cr);
-      for (int x = 0; x < w; x += 3) {  // grass hanging over the earth
-        set(cr, hex(0x4caf3c));
-        cairo_rectangle(cr, x, top + 5, 1, 1 + (x * 7 % 3));
-        cairo_fill(cr);
-      }
+    case grass:
+      paint_grass(band);
       break;
-    }
-    case cloud: {
-      vgrad(cr, top, bot, hex(0xffffff), hex(0xb9d3f0));
-      cairo_paint(cr);
-      for (int x = -4; x < w + 8; x += 11) {
-        set(cr, hex(0xe6f0fb));
-        cairo_arc(cr, x, bot + 2, 6, 0, 2 * M_PI);
-        cairo_fill(cr);
-      }
-      set(cr, hex(0xffe680));
-      cairo_rectangle(cr, 0, top, w, 2);
-      cairo_fill(cr);
-      set(cr, hex(0xe0b030));
-      cairo_rectangle(cr, 0, top + 2, w, 1);
-      cairo_fill(cr);
+    case cloud:
+      paint_cloud(band);
       break;
-    }
-    case brick: {
-      set(cr, hex(0x5b5570));
-      cairo_paint(cr);
-      for (int row = 0; row < 3; ++row) {
-        const double y = top + row * 6;
-        const int off = (row & 1) ? 7 : 0;
-        for (int x = -off; x < w; x += 14) {
-          const rgb b = mix(hex(0x8a83a6), hex(0x7a7396), rnd.uniform());
-          set(cr, b);
-          cairo_rectangle(cr, x + 1, y + 1, 12, 4);
-          cairo_fill(cr);
-          set(cr, shade(b, 1.25));
-          cairo_rectangle(cr, x + 1, y + 1, 12, 1);
-          cairo_fill(cr);
-        }
-      }
+    case brick:
+      paint_brick(band);
       break;
-    }
-    case plank: {
-      wood(cr, 0, top, w, hh, hex(0xc08040), static_cast<uint32_t>(w));
-      set(cr, hex(0xe9b777));
-      cairo_rectangle(cr, 0, top, w, 1);
-      cairo_fill(cr);
-      set(cr, hex(0x7a4a20));
-      cairo_rectangle(cr, 0, top + 8, w, 1);
-      cairo_fill(cr);
-      for (int x = 4; x < w; x += w / 2 - 4) {
-        set(cr, hex(0x3a3a44));
-        cairo_rectangle(cr, x, top + 3, 2, 2);
-        cairo_rectangle(cr, x, top + 12, 2, 2);
-        cairo_fill(cr);
-        set(cr, hex(0xc8ccd8));
-        cairo_rectangle(cr, x, top + 3, 1, 1);
-        cairo_rectangle(cr, x, top + 12, 1, 1);
-        cairo_fill(cr);
-      }
+    case plank:
+      paint_plank(band);
       break;
-    }
-    case marble: {
-      vgrad(cr, top, bot, hex(0xfbf7ee), hex(0xd8d0c0));
-      cairo_paint(cr);
-      set(cr, hex(0xb8ad9a), 0.9);
-      cairo_set_line_width(cr, 1);
-      for (int i = 0; i < w / 20 + 1; ++i) {
-        double x = rnd.range(0, w), y = top + 4;
-        cairo_move_to(cr, x, y);
-        for (int k = 0; k < 4; ++k) {
-          x += rnd.range(-4, 6);
-          y += 3.5;
-          cairo_line_to(cr, x, y);
-        }
-        cairo_stroke(cr);
-      }
-      set(cr, hex(0xe2b84a));
-      cairo_rectangle(cr, 0, top, w, 2);
-      cairo_rectangle(cr, 0, bot - 2, w, 2);
-      cairo_fill(cr);
+    case marble:
+      paint_marble(band);
       break;
-    }
-    case spring: {
-      // Rubber top, zigzag springs and a steel base; the ends are solid posts.
-      cairo_set_line_width(cr, 1.6);
-      cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-      for (int x = 9; x < w - 6; x += 11) {
-        cairo_move_to(cr, x, top + 6);
-        for (int k = 0; k < 5; ++k) cairo_line_to(cr, x + ((k % 2) ? -3 : 3), top + 7.5 + k * 1.6);
-        cairo_line_to(cr, x, bot - 4);
-        set(cr, hex(0xf2c230));
-        cairo_stroke(cr);
-      }
-      vgrad(cr, top, top + 6, hex(0xff7ab8), hex(0xc0206a));
-      cairo_rectangle(cr, 0, top, w, 6);
-      cairo_fill(cr);
-      set(cr, hex(0xffc8e0));
-      cairo_rectangle(cr, 2, top + 1, w - 4, 1);
-      cairo_fill(cr);
-      vgrad(cr, bot - 4, bot, hex(0xc8d2e0), hex(0x5a6472));
-      cairo_rectangle(cr, 0, bot - 4, w, 4);
-      cairo_fill(cr);
-      vgrad(cr, top, bot, hex(0xb8c2d0), hex(0x6a7482));
-      cairo_rectangle(cr, 0, top + 6, 3, hh - 6);
-      cairo_rectangle(cr, w - 3, top + 6, 3, hh - 6);
-      cairo_fill(cr);
+    case spring:
+      paint_spring(band);
       break;
-    }
   }
   picture p = to_picture(name, c, true);
   // The outline follows only the visible shape; the spring coils leave
