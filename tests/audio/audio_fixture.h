@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "audio/audio.h"
 #include "audio/output.h"
 #include "audio/sample.h"
@@ -20,6 +18,8 @@
 #include "pack/writer.h"
 #include "platform/headless.h"
 #include "base/log.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/test_pack.h"
 
 namespace audio_test {
 
@@ -94,26 +94,6 @@ inline byte_block constant_sample(int count, int16_t value) {
 
 inline byte_block text(const std::string& s) { return byte_block(s.begin(), s.end()); }
 
-// Collects log lines.
-struct log_capture {
-  std::vector<std::string> lines;
-  log_capture() {
-    log_set_stderr(false);
-    log_set_sink([](int level, const char* t, void* user) {
-      if (level == log_error) static_cast<log_capture*>(user)->lines.push_back(t);
-    }, this);
-  }
-  ~log_capture() {
-    log_set_sink(nullptr, nullptr);
-    log_set_stderr(true);
-  }
-  bool has(const std::string& s) const {
-    for (const std::string& l : lines)
-      if (l == s) return true;
-    return false;
-  }
-};
-
 // A registry over a pack written to a temporary file, with the audio types
 // registered by zu_audio_open on the headless backend (blocks pulled by hand).
 class audio_fixture : public ::testing::Test {
@@ -129,27 +109,17 @@ class audio_fixture : public ::testing::Test {
 
   // Opens the pack built so far; loads "midimap_default" when present.
   void open() {
-    char name[] = "/tmp/talvex_audio_XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    path_ = name;
-    ASSERT_EQ(pack.save(path_), 0);
-    registry_ = std::make_unique<zu_packsystem>();
-    g_registry = registry_.get();
-    registry_->addtype(type_scrp, nullptr, nullptr);
+    files_ = std::make_unique<test_pack>();
+    files_->registry().addtype(type_scrp, nullptr, nullptr);
     ASSERT_EQ(zu_audio_open(), 0);
-    ASSERT_EQ(registry_->addpack(path_.c_str()), 0);
-    registry_->loadall();
+    ASSERT_EQ(files_->open(pack), 0);
     if (zu_packres* map = getres(type_scrp, "midimap_default")) zu_midi_loadmap(map);
   }
 
   void TearDown() override {
     zu_audio_close();
     zu_audio_reset();
-    registry_.reset();
-    g_registry = nullptr;
-    if (!path_.empty()) std::remove(path_.c_str());
+    files_.reset();
   }
 
   zu_packres* samp(const char* name) { return getres(type_samp, name); }
@@ -166,8 +136,7 @@ class audio_fixture : public ::testing::Test {
   }
 
  private:
-  std::unique_ptr<zu_packsystem> registry_;
-  std::string path_;
+  std::unique_ptr<test_pack> files_;
 };
 
 }  // namespace audio_test

@@ -40,7 +40,7 @@ TEST_F(midimap, crlf_blank_and_comment_lines_read_like_lf) {
   EXPECT_EQ(instrument_for(2).flags, a2.flags);
   EXPECT_EQ(a2.loop_start, 10);
   EXPECT_EQ(a2.loop_end, 20);
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.texts(log_error).empty());
   EXPECT_TRUE(instrument_map_loaded());
 }
 
@@ -81,7 +81,7 @@ TEST_F(midimap, other_lines_are_reported_and_skipped) {
       "zu_midi_loadmap() Error Parsing Line.", "  bogus line",
       "zu_midi_loadmap() Error Parsing Line.", "  [end] x",
       "zu_midi_loadmap() Error Parsing Line.", "  program8"};
-  EXPECT_EQ(log.lines, expected);
+  EXPECT_EQ(log.texts(log_error), expected);
 }
 
 TEST_F(midimap, missing_samples_leave_the_program_silent) {

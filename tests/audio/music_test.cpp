@@ -271,7 +271,7 @@ TEST_F(music, a_program_without_sample_is_silent_and_reported) {
   EXPECT_EQ(ch().note_count, 1);
   EXPECT_EQ(ch().notes[0].position, 0);  // the channel is skipped, its notes wait
   audio_flush_diagnostics();
-  EXPECT_TRUE(log.has("no sample(5)"));
+  EXPECT_TRUE(log.has(log_error, "no sample(5)"));
 }
 
 TEST_F(music, master_volume_scales_every_channel) {

@@ -36,7 +36,7 @@ TEST_F(output, a_missing_device_is_reported_and_the_game_runs_silent) {
   log_capture log;
   headless_fail_audio_open(true);
   EXPECT_EQ(zu_audio_open(), -1);
-  EXPECT_TRUE(log.has("talvex: no sound device found; the game plays without sound\n"));
+  EXPECT_TRUE(log.has(log_error, "talvex: no sound device found; the game plays without sound\n"));
   std::vector<int16_t> block(2048);
   EXPECT_EQ(headless_audio_pull(block.data()), -1);
 }

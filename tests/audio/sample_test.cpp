@@ -73,16 +73,16 @@ TEST(sample_decoding, invalid_first_chunk_gives_an_empty_sample_with_a_message) 
   decoded d(content);
   EXPECT_EQ(d.sample->frame_count, 0);
   EXPECT_EQ(d.sample->data, nullptr);
-  EXPECT_TRUE(log.has("zu_sample::zu_sample(snd_Test) Invalid Format."));
+  EXPECT_TRUE(log.has(log_error, "zu_sample::zu_sample(snd_Test) Invalid Format."));
 
   decoded empty(byte_block{});
   EXPECT_EQ(empty.sample->frame_count, 0);
 
-  log.lines.clear();
+  log.clear();
   decoded no_data(chunks(byte_block(16, 0), {}));  // HEAD alone: empty, quietly
   EXPECT_EQ(no_data.sample->frame_count, 0);
   EXPECT_EQ(no_data.sample->data, nullptr);
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.texts(log_error).empty());
 }
 
 class sample_resources : public audio_fixture {};

@@ -11,6 +11,7 @@
 #include "pack/registry.h"
 #include "pack/writer.h"
 #include "base/log.h"
+#include "tests/support/log_capture.h"
 
 // An IMAG decoded by the real load routine from bytes held in memory.
 class test_image {
@@ -56,27 +57,3 @@ struct test_frame {
   uint16_t* data() { return pixels.data(); }
 };
 
-// Collects the log lines while it lives.
-class log_capture {
- public:
-  struct line {
-    int level;
-    std::string text;
-  };
-  log_capture() { log_set_sink(&log_capture::sink, this); }
-  ~log_capture() { log_set_sink(nullptr, nullptr); }
-  log_capture(const log_capture&) = delete;
-  log_capture& operator=(const log_capture&) = delete;
-
-  std::vector<line> lines;
-  int count(int level, const std::string& text) const {
-    int n = 0;
-    for (const line& l : lines) n += (l.level == level && l.text == text) ? 1 : 0;
-    return n;
-  }
-
- private:
-  static void sink(int level, const char* text, void* user) {
-    static_cast<log_capture*>(user)->lines.push_back({level, text});
-  }
-};

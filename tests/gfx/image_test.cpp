@@ -6,13 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
 #include "gfx/image.h"
 #include "gfx_fixtures.h"
 #include "pack/chunk.h"
 #include "pack/registry.h"
 #include "pack/writer.h"
+#include "tests/support/test_pack.h"
 
 namespace {
 
@@ -208,23 +207,16 @@ TEST(ImageLoad, RegisteredTypeDecodesFromAPackFile) {
   pb.header("talvex test");
   pb.add(type_imag, "Ball_8",
          test_image::make(8, 4, [](int x, int y) { return position_pixel(x, y); }));
-  const std::string path =
-      std::string(TALVEX_BINARY_DIR) + "/tests/gfx_image_test_" + std::to_string(::getpid()) + ".pak";
-  ASSERT_EQ(pb.save(path), 0);
-  {
-    zu_packsystem reg;
-    reg.addtype(type_imag, dax_tex_load, dax_tex_unload);
-    ASSERT_EQ(reg.addpack(path.c_str()), 0);
-    reg.loadall();
-    zu_packres* res = reg.getres(type_imag, "Ball_8");
-    ASSERT_NE(res, nullptr);
-    ASSERT_NE(res->object, nullptr);
-    const auto* img = static_cast<const dax_texture*>(res->object);
-    EXPECT_EQ(image_width(img), 8);
-    EXPECT_EQ(image_height(img), 4);
-    EXPECT_EQ(img->pixels[3 * 8 + 7], position_pixel(7, 3));
-  }
-  std::remove(path.c_str());
+  test_pack files;
+  files.registry().addtype(type_imag, dax_tex_load, dax_tex_unload);
+  ASSERT_EQ(files.open(pb), 0);
+  zu_packres* res = files.registry().getres(type_imag, "Ball_8");
+  ASSERT_NE(res, nullptr);
+  ASSERT_NE(res->object, nullptr);
+  const auto* img = static_cast<const dax_texture*>(res->object);
+  EXPECT_EQ(image_width(img), 8);
+  EXPECT_EQ(image_height(img), 4);
+  EXPECT_EQ(img->pixels[3 * 8 + 7], position_pixel(7, 3));
 }
 
 // ---- draw_image: clipping ------------------------------------------------

@@ -1,15 +1,15 @@
 // Bitmap text: cells, advances, widths and the "font_sys" fallback.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "gfx/image.h"
 #include "gfx/text.h"
 #include "gfx_fixtures.h"
 #include "pack/registry.h"
 #include "pack/writer.h"
+#include "tests/support/test_pack.h"
 
 namespace {
 
@@ -51,25 +51,17 @@ class Text : public testing::Test {
     pack_builder pb;
     pb.header("talvex test");
     pb.add(type_imag, "font_sys", test_image::make(128, 64, font_pixel));
-    path_ = std::string(TALVEX_BINARY_DIR) + "/tests/gfx_text_test_" +
-            std::to_string(::getpid()) + ".pak";
-    ASSERT_EQ(pb.save(path_), 0);
-    registry_ = new zu_packsystem;
-    registry_->addtype(type_imag, dax_tex_load, dax_tex_unload);
-    ASSERT_EQ(registry_->addpack(path_.c_str()), 0);
-    registry_->loadall();
-    g_registry = registry_;
+    files_ = std::make_unique<test_pack>();
+    files_->registry().addtype(type_imag, dax_tex_load, dax_tex_unload);
+    ASSERT_EQ(files_->open(pb), 0);
   }
   void TearDown() override {
     set_font(nullptr, 8, 8, 16, key_mode);
-    g_registry = nullptr;
-    delete registry_;
-    std::remove(path_.c_str());
+    files_.reset();
   }
-  zu_packres* font_sys() { return registry_->getres(type_imag, "font_sys"); }
+  zu_packres* font_sys() { return files_->registry().getres(type_imag, "font_sys"); }
 
-  zu_packsystem* registry_ = nullptr;
-  std::string path_;
+  std::unique_ptr<test_pack> files_;
   test_frame frame;
 };
 

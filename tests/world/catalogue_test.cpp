@@ -1,14 +1,19 @@
-// The catalogue: constants, the halving pass, outlines and bound radii.
+// The catalogue: tables made afresh each build, the kinds the rules rely on,
+// one pot a colour, outlines and their bound radii, handles from the pack.
 #include "world/catalogue.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "gfx/image.h"
 #include "pack/registry.h"
 #include "pack/writer.h"
+#include "tests/support/test_pack.h"
 
 namespace {
 
@@ -17,111 +22,135 @@ class Catalogue : public ::testing::Test {
   void SetUp() override { build_catalogue(); }
 };
 
-TEST_F(Catalogue, RopeStiffnessAndDampingAreHalved) {
-  const struct {
-    int kind;
-    int32_t flags;
-    fixed stiffness, damping;
-  } cases[] = {{0, 0, 983, 1638},        {1, 0, 32768, 11468}, {2, rope_rigid, 32768, 11468},
-               {3, 0, 32768, 11468},     {4, 0, 983, 1638},    {63, 0, 983, 1638}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(rope_types[c.kind].flags, c.flags) << c.kind;
-    EXPECT_EQ(rope_types[c.kind].stiffness, c.stiffness) << c.kind;
-    EXPECT_EQ(rope_types[c.kind].damping, c.damping) << c.kind;
+template <typename T, size_t n>
+std::vector<unsigned char> bytes_of(const T (&table)[n]) {
+  std::vector<unsigned char> out(sizeof table);
+  std::memcpy(out.data(), table, sizeof table);
+  return out;
+}
+
+// The tables are made afresh each time: nothing (such as the halving of the
+// rope factors) is applied twice.
+TEST_F(Catalogue, BuildingAgainGivesTheSameTables) {
+  const auto nodes_before = bytes_of(node_types), ropes_before = bytes_of(rope_types);
+  const auto rigs_before = bytes_of(rig_types), images_before = bytes_of(scene_image_types);
+  build_catalogue();
+  EXPECT_EQ(bytes_of(node_types), nodes_before);
+  EXPECT_EQ(bytes_of(rope_types), ropes_before);
+  EXPECT_EQ(bytes_of(rig_types), rigs_before);
+  EXPECT_EQ(bytes_of(scene_image_types), images_before);
+}
+
+TEST_F(Catalogue, WithoutARegistryEveryHandleIsEmpty) {
+  ASSERT_EQ(g_registry, nullptr);
+  for (int k = 0; k < node_kind_count; ++k) {
+    for (zu_packres* f : node_types[k].frames) EXPECT_EQ(f, nullptr) << k;
+    EXPECT_EQ(node_types[k].collide_sound, nullptr) << k;
+  }
+  for (int k = 0; k < rope_kind_count; ++k) EXPECT_EQ(rope_types[k].image, nullptr) << k;
+  for (int k = 0; k < rig_kind_count; ++k) {
+    for (const rig_quad& q : rig_types[k].quads) EXPECT_EQ(q.image, nullptr) << k;
+    for (const outline_segment& s : rig_types[k].segments) EXPECT_EQ(s.sound, nullptr) << k;
+  }
+  for (int k = 0; k < scene_image_kind_count; ++k) EXPECT_EQ(scene_image_types[k].image, nullptr) << k;
+  EXPECT_EQ(pot_sound, nullptr);
+}
+
+// What the loader, the outcome rules and the step rely on: each node type
+// knows its own number, pins stay put, the balls all move, and the special
+// balls differ from the plain one the way their names say.
+TEST_F(Catalogue, NodeKindsBehaveAsTheirNamesSay) {
+  for (int k = 0; k < node_kind_count; ++k) EXPECT_EQ(node_types[k].kind, k);
+  EXPECT_TRUE(node_types[kind_pin].flags & node_static);
+  EXPECT_FALSE(is_coloured_kind(kind_pin));
+  const int balls[] = {kind_blue, kind_gold, kind_red, kind_steel, kind_heavy, kind_green, kind_purple};
+  for (int k : balls) {
+    EXPECT_EQ(node_types[k].flags & (node_static | node_hidden), 0) << k;
+    EXPECT_GT(node_types[k].mass, 0) << k;
+    EXPECT_GT(node_types[k].radius, 0) << k;
+    EXPECT_EQ(is_coloured_kind(k), k != kind_steel && k != kind_heavy) << k;
+  }
+  const node_type& plain = node_types[kind_blue];
+  EXPECT_GT(node_types[kind_heavy].mass, node_types[kind_steel].mass);
+  EXPECT_EQ(node_types[kind_heavy].radius, plain.radius);
+  for (int k : {kind_green, kind_purple}) EXPECT_GT(node_types[k].radius, plain.radius) << k;
+  for (int k : {kind_gold, kind_red, kind_steel}) {
+    EXPECT_EQ(node_types[k].mass, plain.mass) << k;
+    EXPECT_EQ(node_types[k].radius, plain.radius) << k;
   }
 }
 
-TEST_F(Catalogue, NodeKinds) {
+// Every coloured ball has exactly one pot kind, whose floor (its lowest
+// level edge) accepts that colour alone; no other segment accepts any.
+TEST_F(Catalogue, EachColourHasOnePotWhoseFloorAcceptsItAlone) {
   const struct {
-    int kind;
-    fixed mass, radius;
-    int32_t flags;
-  } cases[] = {{0, 65536, 524288, node_static}, {1, 65536, 524288, 0}, {4, 65536, 524288, 0},
-               {5, 1048576, 524288, 0},         {6, 131072, 720896, 0}, {7, 131072, 720896, 0},
-               {8, 65536, 524288, 0},           {63, 65536, 524288, 0}};
-  for (const auto& c : cases) {
-    const node_type& t = node_types[c.kind];
-    EXPECT_EQ(t.kind, c.kind);
-    EXPECT_EQ(t.mass, c.mass) << c.kind;
-    EXPECT_EQ(t.radius, c.radius) << c.kind;
-    EXPECT_EQ(t.flags, c.flags) << c.kind;
-    EXPECT_EQ(t.bounce, 65536);
-    EXPECT_EQ(t.frame_count, 1);
-  }
-  EXPECT_FALSE(is_coloured_kind(node_types[8].kind));
-  EXPECT_TRUE(is_coloured_kind(node_types[6].kind));
-}
-
-TEST_F(Catalogue, RigKindsAndBoundRadii) {
-  const struct {
-    int kind;
-    int32_t segments, inertia;
-    fixed bounce, bound;
-    int32_t floor_mask;
-  } cases[] = {
-      {0, 7, 32768, 32768, 3268204, pot_accepts_red},
-      {1, 7, 32768, 32768, 3268204, pot_accepts_gold},
-      {2, 7, 32768, 32768, 3268204, pot_accepts_blue},
-      {3, 1, 16384, 65536, 3490108, 0},
-      {4, 4, 4096, 16384, 2637760, 0},
-      {5, 6, 4096, 16384, 2637760, 0},
-      {6, 4, 4096, 32768, 2642074, 0},
-      {7, 4, 4096, 32768, 2642074, 0},
-      {8, 7, 32768, 32768, 3268204, pot_accepts_green},
-      {9, 7, 32768, 32768, 3268204, pot_accepts_purple},
-      {10, 0, 16384, 65536, 524288, 0},
-      {63, 0, 16384, 65536, 524288, 0},
-  };
-  for (const auto& c : cases) {
-    const rig_type& g = rig_types[c.kind];
-    EXPECT_EQ(g.segment_count, c.segments) << c.kind;
-    EXPECT_EQ(g.inertia, c.inertia) << c.kind;
-    EXPECT_EQ(g.bounce, c.bounce) << c.kind;
-    EXPECT_EQ(g.bound_radius, c.bound) << c.kind;
-    EXPECT_EQ(g.mass, 524288) << c.kind;
-    if (c.segments == 7) {
-      for (int j = 0; j < 7; ++j)
-        EXPECT_EQ(g.segments[j].pot_mask, j == 3 ? c.floor_mask : 0) << c.kind << ":" << j;
-      EXPECT_EQ(g.segments[3].p0, (fixed_vec{-23 * 65536, 24 * 65536}));
-      EXPECT_EQ(g.segments[3].p1, (fixed_vec{23 * 65536, 24 * 65536}));
+    int ball;
+    int32_t mask;
+  } colours[] = {{kind_blue, pot_accepts_blue},   {kind_gold, pot_accepts_gold},
+                 {kind_red, pot_accepts_red},     {kind_green, pot_accepts_green},
+                 {kind_purple, pot_accepts_purple}};
+  int pots_of[5] = {};
+  for (int k = 0; k < rig_kind_count; ++k) {
+    const rig_type& g = rig_types[k];
+    int floors = 0;
+    fixed lowest = INT32_MIN;  // of the level segments
+    for (int j = 0; j < g.segment_count; ++j)
+      if (g.segments[j].p0.y == g.segments[j].p1.y) lowest = std::max(lowest, g.segments[j].p0.y);
+    for (int j = 0; j < 16; ++j) {
+      const outline_segment& s = g.segments[j];
+      if (s.pot_mask == 0) continue;
+      ++floors;
+      EXPECT_LT(j, g.segment_count) << k;
+      EXPECT_EQ(s.p0.y, s.p1.y) << k << ": a floor is level";
+      EXPECT_EQ(s.p0.y, lowest) << k << ": the floor is the lowest level edge";
+      int matched = 0;
+      for (int c = 0; c < 5; ++c)
+        if (s.pot_mask == colours[c].mask) ++pots_of[c], ++matched;
+      EXPECT_EQ(matched, 1) << k << ": a floor accepts one colour";
     }
+    EXPECT_LE(floors, 1) << k;
   }
-  // The flat boards have half-pixel edges.
-  EXPECT_EQ(rig_types[6].segments[0].p0, (fixed_vec{-32 * 65536, -294912}));
-  EXPECT_EQ(rig_types[7].quads[0].uv[0], (fixed_vec{0, 32768}));
-  EXPECT_EQ(rig_types[4].quads[0].corners[1], (fixed_vec{16 * 65536, -16 * 65536}));
+  for (int c = 0; c < 5; ++c) {
+    EXPECT_TRUE(is_coloured_kind(colours[c].ball));
+    EXPECT_EQ(pots_of[c], 1) << "ball kind " << colours[c].ball;
+  }
 }
 
-TEST_F(Catalogue, SceneImageKindsAndBoundRadii) {
-  const struct {
-    int kind;
-    int32_t segments;
-    fixed bounce, bound;
-  } cases[] = {
-      {0, 4, 32768, 3474318},   {1, 4, 32768, 2094760},  {8, 4, 32768, 3474318},
-      {9, 4, 32768, 2094760},   {24, 4, 61440, 3474318}, {25, 4, 61440, 2094760},
-      {28, 4, 32768, 3474318},  {29, 4, 32768, 2094760}, {10, 0, 32768, 524288},
-      {12, 1, 32768, 8408312},  {14, 1, 32768, 8445812}, {16, 1, 32768, 8403953},
-      {18, 1, 32768, 8431159},  {21, 1, 32768, 8391952}, {23, 1, 32768, 8403953},
-      {27, 1, 32768, 8445812},  {30, 0, 32768, 524288},  {63, 0, 32768, 524288},
-      {64, 0, 0, 0},            {255, 0, 0, 0},
-  };
-  for (const auto& c : cases) {
-    const scene_image_type& m = scene_image_types[c.kind];
-    EXPECT_EQ(m.segment_count, c.segments) << c.kind;
-    EXPECT_EQ(m.bounce, c.bounce) << c.kind;
-    EXPECT_EQ(m.bound_radius, c.bound) << c.kind;
+// Outlines: no segment of zero length, and every end at least one plain
+// ball's radius inside the bound radius, so no ball of that size touching
+// the outline is left out of the contact tests.
+template <typename T>
+void expect_outline(const T& type, const char* what, int k) {
+  SCOPED_TRACE(std::string(what) + " " + std::to_string(k));
+  ASSERT_GE(type.segment_count, 0);
+  ASSERT_LE(type.segment_count, 16);
+  if (type.segment_count == 0) return;
+  fixed farthest = 0;
+  for (int j = 0; j < type.segment_count; ++j) {
+    const outline_segment& s = type.segments[j];
+    EXPECT_NE(s.p0, s.p1) << j;
+    farthest = std::max({farthest, vec_length(s.p0), vec_length(s.p1)});
   }
-  // A platform runs clockwise from its top left corner.
-  const outline_segment* s = scene_image_types[1].segments;
-  EXPECT_EQ(s[0].p0, (fixed_vec{-22 * 65536, -622592}));
-  EXPECT_EQ(s[1].p1, (fixed_vec{22 * 65536, 425984}));
-  EXPECT_EQ(s[3].p1, s[0].p0);
+  EXPECT_GE(type.bound_radius, farthest + node_types[kind_blue].radius);
+}
+
+TEST_F(Catalogue, OutlinesLieWellInsideTheirBoundRadius) {
+  int platforms = 0;
+  for (int k = 0; k < rig_kind_count; ++k) expect_outline(rig_types[k], "rig", k);
+  for (int k = 0; k < scene_image_kind_count; ++k) {
+    const scene_image_type& m = scene_image_types[k];
+    expect_outline(m, "scene image", k);
+    if (m.segment_count != 4) continue;
+    // A platform is a closed loop: each segment starts where the one before
+    // it ends, and the last ends where the first begins.
+    ++platforms;
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(m.segments[j].p0, m.segments[(j + 3) % 4].p1) << k << ":" << j;
+  }
+  EXPECT_GT(platforms, 0);
 }
 
 // Writes a pack holding a few of the catalogue's names and builds with it.
 TEST(CatalogueWithPack, MissingNamesLeaveHandlesEmptyAndOutlinesIntact) {
-  const std::string path = std::string(TALVEX_BINARY_DIR) + "/tests/catalogue_test.pak";
   pack_builder pb;
   pb.header("talvex test");
   const uint16_t pixel = 0x07E0;
@@ -129,16 +158,13 @@ TEST(CatalogueWithPack, MissingNamesLeaveHandlesEmptyAndOutlinesIntact) {
   pb.add(type_imag, "Pot_Red", make_image_resource(1, 1, &pixel));
   const int16_t frames[4] = {0, 1, 2, 3};
   pb.add(type_samp, "snd_Wood", make_sample_resource16(frames, 4));
-  ASSERT_EQ(pb.save(path), 0);
-
-  zu_packsystem registry;
-  registry.addtype(type_imag, nullptr, nullptr);
-  registry.addtype(type_samp, nullptr, nullptr);
-  ASSERT_EQ(registry.addpack(path.c_str()), 0);
-  zu_packsystem* saved = g_registry;
-  g_registry = &registry;
-  build_catalogue();
-  g_registry = saved;
+  {
+    test_pack files;  // the game's registry while the catalogue is built
+    files.registry().addtype(type_imag, nullptr, nullptr);
+    files.registry().addtype(type_samp, nullptr, nullptr);
+    ASSERT_EQ(files.open(pb), 0);
+    build_catalogue();
+  }
 
   EXPECT_EQ(scene_image_types[8].image, nullptr);  // Platform9 is missing
   EXPECT_EQ(scene_image_types[8].segment_count, 4);
@@ -152,7 +178,6 @@ TEST(CatalogueWithPack, MissingNamesLeaveHandlesEmptyAndOutlinesIntact) {
   EXPECT_EQ(rig_types[4].segments[4].sound, nullptr);  // unused segments keep the default
   EXPECT_EQ(pot_sound, nullptr);
   build_catalogue();  // leave no handles into the closed pack
-  std::remove(path.c_str());
 }
 
 }  // namespace

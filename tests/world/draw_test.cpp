@@ -9,12 +9,10 @@
 
 #include "gfx/image.h"
 #include "pack/registry.h"
+#include "tests/support/pixels.h"
 #include "tests/world/test_picture.h"
 
 namespace {
-
-constexpr fixed px(int v) { return fixed_from_int(v); }
-
 
 constexpr uint16_t red = 0xF800, green = 0x07E0, blue = 0x001E, white = 0xFFFF, yellow = 0xFFE0;
 

@@ -9,6 +9,7 @@
 
 #include "pack/registry.h"
 #include "base/log.h"
+#include "tests/support/log_capture.h"
 #include "tests/world/level_bytes.h"
 
 namespace {
@@ -17,27 +18,19 @@ using level_test::level_bytes;
 using level_test::load;
 using level_test::px;
 
-struct warnings {
-  std::vector<std::string> lines;
-  static void sink(int level, const char* text, void* user) {
-    if (level == log_warning) static_cast<warnings*>(user)->lines.push_back(text);
-  }
-};
-
 class Loader : public ::testing::Test {
  protected:
   void SetUp() override {
     build_catalogue();
     clear_world();
     level_outcome = 0;
-    log_set_sink(warnings::sink, &warned);
   }
   void TearDown() override {
-    log_set_sink(nullptr, nullptr);
     clear_world();
     level_outcome = 0;
   }
-  warnings warned;
+  std::vector<std::string> warnings() const { return log.texts(log_warning); }
+  log_capture log;
 };
 
 TEST_F(Loader, TrailingBytesOfAChunkAreIgnored) {
@@ -76,7 +69,7 @@ TEST_F(Loader, NegativeKindLeavesItsSlotEmptyButCounted) {
   EXPECT_EQ(rope_count, 2);
   EXPECT_EQ(ropes[0], nullptr);
   EXPECT_NE(ropes[1], nullptr);
-  EXPECT_TRUE(warned.lines.empty());
+  EXPECT_TRUE(warnings().empty());
 }
 
 TEST_F(Loader, CarriersAreLookedUpWhenTheNodesAreRead) {
@@ -120,7 +113,7 @@ TEST_F(Loader, RopesKeepTheRecordLengthsAndNeedTheirNodesFirst) {
   EXPECT_EQ(rope_count, 1);
   EXPECT_EQ(ropes[0], nullptr);
   EXPECT_NE(nodes[1], nullptr);
-  EXPECT_FALSE(warned.lines.empty());
+  EXPECT_FALSE(warnings().empty());
 }
 
 TEST_F(Loader, ChunkSequenceMustStartWithHead) {
@@ -202,7 +195,7 @@ TEST_F(Loader, RecordsThatWouldBreakTheTablesAreSkippedWithAWarning) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(ropes[i], nullptr) << i;
   EXPECT_NE(ropes[5], nullptr);
   EXPECT_EQ(rope_count, 6);
-  EXPECT_EQ(warned.lines.size(), 9u);
+  EXPECT_EQ(warnings().size(), 9u);
 }
 
 TEST_F(Loader, RecordsPastTheTableAndRepeatedChunksAreIgnored) {
@@ -211,7 +204,7 @@ TEST_F(Loader, RecordsPastTheTableAndRepeatedChunksAreIgnored) {
   ASSERT_EQ(load(l.build("HN")), 0);
   EXPECT_EQ(node_count, 256);
   EXPECT_NE(nodes[255], nullptr);
-  EXPECT_EQ(warned.lines.size(), 1u);
+  EXPECT_EQ(warnings().size(), 1u);
 
   level_bytes first, second;
   first.node(1, px(10), px(10));
