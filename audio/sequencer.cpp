@@ -4,6 +4,7 @@
 
 #include "audio/midimap.h"
 #include "audio/shared.h"
+#include "base/check.h"
 #include "audio/song.h"
 #include "audio/synth.h"
 
@@ -58,6 +59,7 @@ void note_off(channel& ch, int key) {
   if (key > 127) return;
   const uint8_t slot = ch.key_map[key];
   if (slot == no_note) return;
+  TALVEX_ASSERT(slot < ch.note_count);
   ch.notes[slot].released = 1;
   ch.key_map[key] = no_note;
 }
@@ -78,6 +80,7 @@ void note_on(channel& ch, int key, int velocity) {
   } else if (ch.note_count >= max_notes) {
     return;
   }
+  TALVEX_ASSERT(ch.note_count >= 0 && ch.note_count < max_notes);
   ch.notes[ch.note_count++] = note{0, key, velocity, velocity, 0};
 }
 

@@ -7,6 +7,7 @@
 #include "audio/midimap.h"
 #include "audio/sample.h"
 #include "audio/shared.h"
+#include "base/check.h"
 
 channel midi_channels[channel_count];
 int master_volume = 256;
@@ -50,6 +51,7 @@ int32_t sums[piece];
 
 // Removes the note in slot i: the last note moves into its place.
 void remove_note(channel& ch, int i) {
+  TALVEX_ASSERT(i >= 0 && i < ch.note_count && ch.note_count <= max_notes);
   const int last = ch.note_count - 1;
   const int key = ch.notes[i].key;
   if (ch.key_map[key] == i) ch.key_map[key] = no_note;

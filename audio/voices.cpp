@@ -7,6 +7,7 @@
 #include "audio/audio.h"
 #include "audio/sample.h"
 #include "audio/shared.h"
+#include "base/check.h"
 #include "pack/registry.h"
 
 namespace {
@@ -55,6 +56,7 @@ void mix_voice(voice& v, int16_t* block, int n) {
       static_cast<int32_t>((static_cast<int64_t>(v.pitch_target) - v.pitch) * 256 / n);
   int64_t position = v.position;
   if (position < 0 || position >= length) position = 0;  // never read outside the data
+  TALVEX_ASSERT(n > 0 && position >= 0 && position < length);
   if (vol_step == 0 && step_step == 0) {
     // No ramp: constant gain and increment, run from one end of the sample
     // to the next. The same samples as the general loop below.
@@ -68,6 +70,7 @@ void mix_voice(voice& v, int16_t* block, int n) {
         if (left < m) m = static_cast<int>(left);
       }
       int16_t* out = block + j;
+      TALVEX_ASSERT(m >= 0 && position + (m - 1) * inc < length);
       for (int k = 0; k < m; ++k) {
         out[k] = static_cast<int16_t>(out[k] + static_cast<int16_t>((data[position >> 16] * g) >> 12));
         position += inc;
@@ -79,6 +82,7 @@ void mix_voice(voice& v, int16_t* block, int n) {
     return;
   }
   for (int j = 0; j < n; ++j) {
+    TALVEX_ASSERT(position >= 0 && position < length);
     const int32_t s = data[position >> 16];
     const int32_t g = vol >> 12;
     position += step >> 8;
@@ -116,6 +120,7 @@ int zu_samp_play_ex(zu_packres* sample, int32_t volume, int32_t pitch) {
       }
     }
     if (index >= 0) {
+      TALVEX_ASSERT(index < voice_count && !g_voices[index].sample);
       voice& v = g_voices[index];
       if (volume > unity) volume = unity;
       v.position = 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "base/check.h"
 #include "base/log.h"
 
 zu_packsystem* g_registry = nullptr;
@@ -155,6 +156,7 @@ void zu_packsystem::addtype(uint32_t code, zu_resfn load, zu_resfn unload) {
     return;
   }
   types_[type_count_++] = zu_restype{code, load, unload};
+  TALVEX_ASSERT(type_count_ <= max_types);
   type_step_ = search_step(type_count_);
   std::stable_sort(types_, types_ + type_count_,
                    [](const zu_restype& a, const zu_restype& b) { return a.code < b.code; });
@@ -165,6 +167,7 @@ const zu_restype* zu_packsystem::findtype(uint32_t code) const {
     const uint32_t c = types_[k].code;
     return code < c ? -1 : (code > c ? 1 : 0);
   });
+  TALVEX_ASSERT(i < type_count_);
   return i < 0 ? nullptr : &types_[i];
 }
 
@@ -178,6 +181,7 @@ int zu_packsystem::addpack(const char* path) {
     delete p;
     return -1;
   }
+  TALVEX_ASSERT(count_ < max_packs && !packs_[count_]);
   packs_[count_++] = p;
   return 0;
 }
@@ -185,6 +189,7 @@ int zu_packsystem::addpack(const char* path) {
 void zu_packsystem::loadall() {
   for (int i = 0; i < count_; ++i) {
     zu_packparser* p = packs_[i];
+    TALVEX_ASSERT(p);
     // The pack is read once, front to back: every resource still to be made
     // is read, in file order, into one buffer that each next one reuses,
     // and made from there (fresh memory for each resource's bytes would
@@ -216,6 +221,7 @@ zu_packres* zu_packsystem::getres(uint32_t code, const char* name) {
     auto& entries = packs_[i]->entries;
     const int32_t k = find_name(entries, name);
     if (k < 0) continue;
+    TALVEX_ASSERT(static_cast<size_t>(k) < entries.size());
     zu_packres* r = &entries[static_cast<size_t>(k)];
     if (code == 0 || r->type == code) return r;
   }

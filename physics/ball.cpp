@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/check.h"
 #include "physics/rules.h"
 #include "physics/sound.h"
 #include "physics/step.h"
@@ -269,6 +270,7 @@ void rig_apply_impulse(rig* g, fixed_vec impulse, fixed_vec point) {
 }
 
 int node_step(node* t, fixed gravity, int k) {
+  TALVEX_ASSERT(k >= 0 && k < world_slots && nodes[k] == t);
   if (is_static(t)) {
     t->velocity = {0, 0};
     return 0;

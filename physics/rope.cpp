@@ -1,6 +1,7 @@
 // physics/rope.cpp - ropes as springs with damping, and picking them.
 #include "physics/rope.h"
 
+#include "base/check.h"
 #include "physics/ball.h"
 #include "world/world.h"
 
@@ -11,6 +12,9 @@ constexpr fixed pick_distance = 524288;   // 8.0
 }  // namespace
 
 void rope_step(rope* r) {
+  // Deleting a node deletes its ropes first: both ends are always there.
+  TALVEX_ASSERT(r->node_a && nodes[r->node_a->index] == r->node_a);
+  TALVEX_ASSERT(r->node_b && nodes[r->node_b->index] == r->node_b);
   const fixed_vec pa = node_world_position(r->node_a);
   const fixed_vec pb = node_world_position(r->node_b);
   const fixed_vec d_vec = vec_sub(pa, pb);

@@ -5,6 +5,7 @@
 #include "physics/rig.h"
 #include "physics/rope.h"
 #include "physics/sound.h"
+#include "base/check.h"
 #include "world/world.h"
 
 namespace {
@@ -36,6 +37,7 @@ void image_contact(const scene_image* m, const outline_segment& seg, const segme
 }  // namespace
 
 void delete_node_slot(int i) {
+  TALVEX_ASSERT(i >= 0 && i < world_slots);
   node* n = nodes[i];
   if (!n) return;
   for (int k = 0; k < rope_count; ++k) {
@@ -48,6 +50,7 @@ void delete_node_slot(int i) {
 }
 
 void delete_rig_slot(int j) {
+  TALVEX_ASSERT(j >= 0 && j < world_slots);
   rig* g = rigs[j];
   if (!g) return;
   for (int i = 0; i < node_count; ++i)
@@ -78,11 +81,20 @@ void image_step(scene_image* m, int t) {
 }
 
 void world_step(int t) {
+  TALVEX_ASSERT(node_count >= 0 && node_count <= world_slots);
+  TALVEX_ASSERT(rope_count >= 0 && rope_count <= world_slots);
+  TALVEX_ASSERT(rig_count >= 0 && rig_count <= world_slots);
+  TALVEX_ASSERT(scene_image_count >= 0 && scene_image_count <= world_slots);
+  if (talvex_asserts_on)
+    for (int i = 0; i < node_count; ++i) TALVEX_ASSERT(!nodes[i] || nodes[i]->index == i);
   step_all_nodes(gravity_per_step);
   for (int i = 0; i < rope_count; ++i)
     if (ropes[i]) rope_step(ropes[i]);
-  for (int j = 0; j < rig_count; ++j)
+  for (int j = 0; j < rig_count; ++j) {
+    TALVEX_ASSERT(!rigs[j] || rigs[j]->index == j);
     if (rigs[j] && rig_step(rigs[j], gravity_per_step) == -1) delete_rig_slot(j);
+  }
   for (int i = 0; i < scene_image_count; ++i)
     if (scene_images[i]) image_step(scene_images[i], t);
+  TALVEX_ASSERT(world_validate() == 0);
 }

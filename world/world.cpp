@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <new>
 
-#include "pack/registry.h"
+#include "base/check.h"
 #include "base/log.h"
+#include "pack/registry.h"
 
 node* nodes[world_slots];
 int node_count;
@@ -176,6 +177,7 @@ int first_empty(T* const* table) {
 }
 
 void raise_count(int& count, int slot) {
+  TALVEX_ASSERT(slot >= 0 && slot < world_slots);
   if (count < slot + 1) count = slot + 1;
 }
 
@@ -184,6 +186,7 @@ void raise_count(int& count, int slot) {
 // ---- constructors ---------------------------------------------------------
 
 node* node_init(int slot, int kind, fixed x, fixed y) {
+  TALVEX_ASSERT(slot >= 0 && slot < world_slots && kind >= 0 && kind < node_kind_count);
   node* n = new (std::nothrow) node{};
   if (!n) return nullptr;
   n->scored = 0;
@@ -196,6 +199,8 @@ node* node_init(int slot, int kind, fixed x, fixed y) {
 }
 
 rope* rope_init(int slot, int kind, node* a, node* b) {
+  TALVEX_ASSERT(slot >= 0 && slot < world_slots && kind >= 0 && kind < rope_kind_count);
+  TALVEX_ASSERT(a && b);
   rope* r = new (std::nothrow) rope{};
   if (!r) return nullptr;
   r->index = slot;
@@ -216,6 +221,7 @@ rope* rope_init_scaled(int slot, int kind, node* a, node* b, fixed factor) {
 }
 
 rig* rig_init(int slot, int kind, fixed x, fixed y, fixed angle, int mode) {
+  TALVEX_ASSERT(slot >= 0 && slot < world_slots && kind >= 0 && kind < rig_kind_count);
   rig* g = new (std::nothrow) rig{};
   if (!g) return nullptr;
   g->index = slot;
@@ -232,6 +238,7 @@ rig* rig_init(int slot, int kind, fixed x, fixed y, fixed angle, int mode) {
 }
 
 scene_image* scene_image_init(int kind, float x, float y) {
+  TALVEX_ASSERT(kind >= 0 && kind < scene_image_kind_count);
   scene_image* m = new (std::nothrow) scene_image{};
   if (!m) return nullptr;
   m->type = &scene_image_types[kind];

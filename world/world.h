@@ -96,6 +96,13 @@ extern int level_outcome;
 int load_level(int level_number, const uint8_t* buffer, uint32_t length);
 // Frees every object (running node_removed on each node) and zeroes the counts.
 void clear_world();
+// Checks the tables against the rules above: counts within 0..256, no
+// object at or above its table's count, each node, rope and rig in the slot
+// its index names, each type set, each rope's two nodes in the node table,
+// each carrier in the rig table, level_outcome -1, 0 or 1. Returns 0, or -1
+// after an error naming the first broken rule. Reads only; tests run it
+// after every step.
+int world_validate();
 
 // ---- constructors (each allocates a fresh record; nullptr when out of memory) ----
 node* node_init(int slot, int kind, fixed x, fixed y);

@@ -44,6 +44,7 @@ class Sim : public ::testing::Test {
       for (const auto& c : busy_cuts())
         if (c.step == k) sim_cut_slot(c.slot);
       sim_step();
+      EXPECT_EQ(world_validate(), 0) << "after step " << k;
       out.clear();
       sim_append_trace(k, out);
       h = fnv1a(h, out);
@@ -174,6 +175,7 @@ TEST_F(Sim, ToolTraceMatchesTheSession) {
     for (const auto& c : busy_cuts())
       if (c.step == k) sim_cut_slot(c.slot);
     sim_step();
+    EXPECT_EQ(world_validate(), 0) << "after step " << k;
     if (first < 0 && level_outcome != 0) first = k;
     sim_append_trace(k, expect);
   }

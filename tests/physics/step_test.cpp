@@ -16,7 +16,7 @@ TEST_F(WorldStep, UnpottedColouredBallFallingOutLosesAndTakesItsRopes) {
   put_rope(1, 0, 0, 2);
   put_rope(2, 0, 1, 2);
   ball->velocity = {0, 100};
-  world_step(0);
+  step(0);
   EXPECT_EQ(nodes[1], nullptr);
   EXPECT_EQ(ropes[0], nullptr);
   EXPECT_NE(ropes[1], nullptr);
@@ -37,7 +37,7 @@ TEST_F(WorldStep, PottedSteelAndLateBallsChangeNothingWhenLost) {
     level_outcome = c.outcome_before;
     node* ball = put_node(0, c.kind, px(100), -32768000 - 1);
     ball->scored = c.scored;
-    world_step(0);
+    step(0);
     EXPECT_EQ(nodes[0], nullptr);
     EXPECT_EQ(level_outcome, c.outcome_before) << c.kind;
   }
@@ -51,7 +51,7 @@ TEST_F(WorldStep, RigFallingOutDeletesItsPinsAndTheirRopes) {
   node* other = put_node(2, 0, px(10), px(10));
   put_rope(0, 0, 0, 1);
   put_rope(1, 0, 1, 2);
-  world_step(0);
+  step(0);
   EXPECT_EQ(rigs[0], nullptr);
   EXPECT_EQ(nodes[0], nullptr);
   EXPECT_EQ(ropes[0], nullptr);
@@ -119,7 +119,7 @@ TEST_F(WorldStep, NodesThenRopesThenRigsThenImages) {
   put_node(0, 0, px(120), px(100));
   node* ball = put_node(1, 1, px(120), px(200) + 1572800 - px(8) + 100);
   put_rope(0, 0, 0, 1);
-  world_step(0);
+  step(0);
   // The node step ran first (ball moved by nothing, gained gravity), the
   // rope pulled, then the pot pushed it out and potted it.
   EXPECT_EQ(ball->scored, 1);

@@ -8,6 +8,8 @@
 
 #include "base/fixed.h"
 #include "physics/sound.h"
+#include "physics/step.h"
+#include "tests/support/pixels.h"
 #include "world/catalogue.h"
 #include "world/world.h"
 
@@ -25,12 +27,17 @@ class world_test : public ::testing::Test {
     physics_set_sound_hook(record, &sounds);
   }
   void TearDown() override {
+    EXPECT_EQ(world_validate(), 0) << "the test left the tables broken";
     physics_set_sound_hook(nullptr, nullptr);
     clear_world();
     level_outcome = 0;
   }
 
-  static constexpr fixed px(int v) { return fixed_from_int(v); }
+  // One world step at step time t, then the tables checked.
+  void step(int t) {
+    world_step(t);
+    EXPECT_EQ(world_validate(), 0) << "after the step at time " << t;
+  }
 
   node* put_node(int slot, int kind, fixed x, fixed y) {
     nodes[slot] = node_init(slot, kind, x, y);
