@@ -9,12 +9,13 @@
 #include "base/fixed.h"
 #include "pack/chunk.h"
 #include "pack/writer.h"
+#include "tests/support/pixels.h"
 #include "world/level_format.h"
 #include "world/world.h"
 
 namespace level_test {
 
-constexpr fixed px(int v) { return fixed_from_int(v); }
+using ::px;  // level positions in whole pixels
 
 struct level_bytes {
   byte_block nods, rigs, imgs, strs;
