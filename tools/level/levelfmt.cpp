@@ -755,13 +755,83 @@ byte_block lf_compile(const lf_level& lv) {
   return out;
 }
 
-bool lf_decode(const uint8_t* bytes, size_t size, lf_level& out, std::string& error) {
-  out = lf_level{};
-  if (size > 0xffffffffu) {
-    error = "resource too large";
+namespace {
+
+// Appends the `count` records of one record chunk (which: 0 NODS, 1 RIGS,
+// 2 IMGS, 3 STRS; `rec` bytes each) to the level.
+void decode_records(int which, const uint8_t* d, size_t count, size_t rec, lf_level& out) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* r = d + i * rec;
+    if (which == 0) {
+      const node_record f = read_node_record(r);
+      lf_node nd;
+      nd.kind = f.kind;
+      nd.x = f.x;
+      nd.y = f.y;
+      nd.rig = f.rig < 0 ? -1 : f.rig;
+      out.nodes.push_back(nd);
+    } else if (which == 1) {
+      const rig_record f = read_rig_record(r);
+      lf_rig g;
+      g.kind = f.kind;
+      g.x = f.x;
+      g.y = f.y;
+      g.angle = f.angle;
+      g.mode = f.mode;
+      out.rigs.push_back(g);
+    } else if (which == 2) {
+      const image_record f = read_image_record(r);
+      lf_image m;
+      m.kind = f.kind;
+      m.x = f.x;
+      m.y = f.y;
+      m.vx = f.vx;
+      m.vy = f.vy;
+      m.move_from = f.move_from;
+      m.move_until = f.move_until;
+      m.layer = f.layer;
+      out.images.push_back(m);
+    } else {
+      const rope_record f = read_rope_record(r);
+      lf_rope rp;
+      rp.kind = f.kind;
+      rp.a = f.a;
+      rp.b = f.b;
+      rp.rest = f.rest;
+      rp.previous = f.previous;
+      out.ropes.push_back(rp);
+    }
+  }
+}
+
+// One chunk after HEAD: a record chunk is decoded (each kind at most once),
+// any other is skipped. False with `error` set on a fault.
+bool decode_chunk(uint32_t tag, const uint8_t* d, uint32_t len, bool seen[4], lf_level& out,
+                  std::string& error) {
+  int which = -1;
+  size_t rec = 0;
+  if (tag == tag_nods) which = 0, rec = nods_record_size;
+  if (tag == tag_rigs) which = 1, rec = rigs_record_size;
+  if (tag == tag_imgs) which = 2, rec = imgs_record_size;
+  if (tag == tag_strs) which = 3, rec = strs_record_size;
+  if (which < 0) return true;
+  if (seen[which]) {
+    error = "a chunk occurs twice";
     return false;
   }
-  // Walk the chunks by hand so that an overrunning chunk is reported.
+  seen[which] = true;
+  const size_t count = len / rec;
+  if (count > table_size) {
+    error = "more than 256 records in a chunk";
+    return false;
+  }
+  decode_records(which, d, count, rec, out);
+  return true;
+}
+
+// Walks the chunks by hand so that an overrunning chunk is reported: HEAD
+// (the title) first, then the record chunks.
+bool decode_chunks(const uint8_t* bytes, size_t size, lf_level& out, std::string& error) {
   size_t pos = 0;
   bool first = true;
   bool seen[4] = {false, false, false, false};
@@ -787,67 +857,8 @@ bool lf_decode(const uint8_t* bytes, size_t size, lf_level& out, std::string& er
       }
       out.title.assign(reinterpret_cast<const char*>(d), len);
       first = false;
-    } else {
-      int which = -1;
-      size_t rec = 0;
-      if (tag == tag_nods) which = 0, rec = nods_record_size;
-      if (tag == tag_rigs) which = 1, rec = rigs_record_size;
-      if (tag == tag_imgs) which = 2, rec = imgs_record_size;
-      if (tag == tag_strs) which = 3, rec = strs_record_size;
-      if (which >= 0) {
-        if (seen[which]) {
-          error = "a chunk occurs twice";
-          return false;
-        }
-        seen[which] = true;
-        const size_t count = len / rec;
-        if (count > table_size) {
-          error = "more than 256 records in a chunk";
-          return false;
-        }
-        for (size_t i = 0; i < count; ++i) {
-          const uint8_t* r = d + i * rec;
-          if (which == 0) {
-            const node_record f = read_node_record(r);
-            lf_node nd;
-            nd.kind = f.kind;
-            nd.x = f.x;
-            nd.y = f.y;
-            nd.rig = f.rig < 0 ? -1 : f.rig;
-            out.nodes.push_back(nd);
-          } else if (which == 1) {
-            const rig_record f = read_rig_record(r);
-            lf_rig g;
-            g.kind = f.kind;
-            g.x = f.x;
-            g.y = f.y;
-            g.angle = f.angle;
-            g.mode = f.mode;
-            out.rigs.push_back(g);
-          } else if (which == 2) {
-            const image_record f = read_image_record(r);
-            lf_image m;
-            m.kind = f.kind;
-            m.x = f.x;
-            m.y = f.y;
-            m.vx = f.vx;
-            m.vy = f.vy;
-            m.move_from = f.move_from;
-            m.move_until = f.move_until;
-            m.layer = f.layer;
-            out.images.push_back(m);
-          } else {
-            const rope_record f = read_rope_record(r);
-            lf_rope rp;
-            rp.kind = f.kind;
-            rp.a = f.a;
-            rp.b = f.b;
-            rp.rest = f.rest;
-            rp.previous = f.previous;
-            out.ropes.push_back(rp);
-          }
-        }
-      }
+    } else if (!decode_chunk(tag, d, len, seen, out, error)) {
+      return false;
     }
     pos = data + len + chunk_data_padding(len);
   }
@@ -855,7 +866,12 @@ bool lf_decode(const uint8_t* bytes, size_t size, lf_level& out, std::string& er
     error = "empty resource";
     return false;
   }
-  // Check the cross references and kinds so the text can name them.
+  return true;
+}
+
+// Checks the kinds and the cross references so the text can name them, and
+// gives every object its name.
+bool name_and_check(lf_level& out, std::string& error) {
   for (size_t i = 0; i < out.nodes.size(); ++i) {
     lf_node& n = out.nodes[i];
     if (n.kind >= 64) {
@@ -899,7 +915,11 @@ bool lf_decode(const uint8_t* bytes, size_t size, lf_level& out, std::string& er
     }
     r.name = "rope" + std::to_string(i);
   }
-  // Recognise the pictures a theme line places.
+  return true;
+}
+
+// Recognises the pictures a theme line places at the start of the images.
+void recognise_theme(lf_level& out) {
   for (int t = 0; t < theme_count; ++t) {
     std::string e;
     lf_level placed;
@@ -921,6 +941,18 @@ bool lf_decode(const uint8_t* bytes, size_t size, lf_level& out, std::string& er
       break;
     }
   }
+}
+
+}  // namespace
+
+bool lf_decode(const uint8_t* bytes, size_t size, lf_level& out, std::string& error) {
+  out = lf_level{};
+  if (size > 0xffffffffu) {
+    error = "resource too large";
+    return false;
+  }
+  if (!decode_chunks(bytes, size, out, error) || !name_and_check(out, error)) return false;
+  recognise_theme(out);
   return true;
 }
 

@@ -230,70 +230,44 @@ int table(int count, char** paths) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) return usage();
-  if (!std::strcmp(argv[1], "--table")) return table(argc - 2, argv + 2);
-  if (argc == 3 && !std::strcmp(argv[2], "--likeness")) return likeness(argv[1]);
-  const char* path = argv[1];
+// The search's command line, after the level file.
+struct solve_options {
   int grid = 20, until = 600, cuts = -1, steps = 3600, every = 0;
   bool nocut = false, want_stats = false, update = false;
+};
+
+// False on a command line that asks for nothing sensible.
+bool parse_options(int argc, char** argv, solve_options& o) {
   for (int i = 2; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--nocut")) {
-      nocut = true;
+      o.nocut = true;
       continue;
     }
     if (!std::strcmp(argv[i], "--stats")) {
-      want_stats = true;
+      o.want_stats = true;
       continue;
     }
     if (!std::strcmp(argv[i], "--update")) {
-      update = true;
+      o.update = true;
       continue;
     }
-    if (i + 1 >= argc) return usage();
+    if (i + 1 >= argc) return false;
     const int v = std::atoi(argv[i + 1]);
-    if (!std::strcmp(argv[i], "--grid")) grid = v;
-    else if (!std::strcmp(argv[i], "--until")) until = v;
-    else if (!std::strcmp(argv[i], "--cuts")) cuts = v;
-    else if (!std::strcmp(argv[i], "--steps")) steps = v;
-    else if (!std::strcmp(argv[i], "--trace")) every = v;
-    else return usage();
+    if (!std::strcmp(argv[i], "--grid")) o.grid = v;
+    else if (!std::strcmp(argv[i], "--until")) o.until = v;
+    else if (!std::strcmp(argv[i], "--cuts")) o.cuts = v;
+    else if (!std::strcmp(argv[i], "--steps")) o.steps = v;
+    else if (!std::strcmp(argv[i], "--trace")) o.every = v;
+    else return false;
     ++i;
   }
-  if (grid < 1 || until < 0 || steps < 1) return usage();
-  if (update && !want_stats) return usage();
-  sim_setup_headless();
-  if (want_stats) return stats(path, update);
-  byte_block text;
-  if (!read_file(path, text)) {
-    std::fprintf(stderr, "%s: cannot read the file\n", path);
-    return 1;
-  }
-  lf_level lv;
-  std::string error;
-  if (!lf_parse(std::string(text.begin(), text.end()), lv, error)) {
-    std::fprintf(stderr, "%s:%s\n", path, error.c_str());
-    return 1;
-  }
-  if (cuts < 0) cuts = std::max<int>(1, static_cast<int>(lv.solution.size()) + 1);
-  const byte_block bytes = lf_compile(lv);
-  if (every > 0) return trace(lv, bytes, every, steps, nocut);
+  if (o.grid < 1 || o.until < 0 || o.steps < 1) return false;
+  return !(o.update && !o.want_stats);
+}
 
-  search s;
-  s.grid = grid;
-  s.until = until;
-  s.max_cuts = cuts;
-  s.max_steps = steps;
-  s.rope_total = static_cast<int>(lv.ropes.size());
-  s.cut_done.assign(lv.ropes.size(), false);
-  if (sim_load_bytes(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0) {
-    std::fprintf(stderr, "%s: the loader refused the level\n", path);
-    return 1;
-  }
-  s.walk();
-
+// Prints what the search found: the winning sequences, the shortest, the
+// cut orders and the ropes no win needs.
+void report(const char* path, const lf_level& lv, const search& s, const solve_options& o) {
   // Winning rope sets (timing aside), and the ropes some winning set needs:
   // r is needed when a winning set holds r and the set without r never wins.
   std::set<std::vector<int>> sets;
@@ -316,7 +290,7 @@ int main(int argc, char** argv) {
 
   std::printf("level: %s (%s)\n", path, lv.title.c_str());
   std::printf("search: cuts every %d steps from 0 to %d, up to %d cuts, %d steps per run, %ld runs\n",
-              grid, until, cuts, steps, s.runs);
+              o.grid, o.until, o.cuts, o.steps, s.runs);
   std::printf("winning sequences: %zu (%zu cut orders, %zu rope sets)\n", s.wins.size(),
               orders.size(), sets.size());
   if (!s.wins.empty()) {
@@ -327,13 +301,13 @@ int main(int argc, char** argv) {
     std::printf("shortest: %s, won at step %d\n", cut_text(lv, best->cuts).c_str(), best->at);
     std::printf("winning orders:");
     int shown = 0;
-    for (const auto& o : orders) {
+    for (const auto& order : orders) {
       if (shown++ == 8) {
         std::printf(" ...");
         break;
       }
       std::string t;
-      for (int r : o) t += (t.empty() ? "" : ">") + lv.ropes[static_cast<size_t>(r)].name;
+      for (int r : order) t += (t.empty() ? "" : ">") + lv.ropes[static_cast<size_t>(r)].name;
       std::printf(" [%s]", t.empty() ? "none" : t.c_str());
     }
     std::printf("\n");
@@ -342,5 +316,46 @@ int main(int argc, char** argv) {
   for (size_t r = 0; r < lv.ropes.size(); ++r)
     if (!needed[r] && lv.ropes[r].kind >= 0) never += (never.empty() ? "" : ", ") + lv.ropes[r].name;
   std::printf("never needed: %s\n", never.empty() ? "none" : never.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  if (!std::strcmp(argv[1], "--table")) return table(argc - 2, argv + 2);
+  if (argc == 3 && !std::strcmp(argv[2], "--likeness")) return likeness(argv[1]);
+  const char* path = argv[1];
+  solve_options o;
+  if (!parse_options(argc, argv, o)) return usage();
+  sim_setup_headless();
+  if (o.want_stats) return stats(path, o.update);
+  byte_block text;
+  if (!read_file(path, text)) {
+    std::fprintf(stderr, "%s: cannot read the file\n", path);
+    return 1;
+  }
+  lf_level lv;
+  std::string error;
+  if (!lf_parse(std::string(text.begin(), text.end()), lv, error)) {
+    std::fprintf(stderr, "%s:%s\n", path, error.c_str());
+    return 1;
+  }
+  if (o.cuts < 0) o.cuts = std::max<int>(1, static_cast<int>(lv.solution.size()) + 1);
+  const byte_block bytes = lf_compile(lv);
+  if (o.every > 0) return trace(lv, bytes, o.every, o.steps, o.nocut);
+
+  search s;
+  s.grid = o.grid;
+  s.until = o.until;
+  s.max_cuts = o.cuts;
+  s.max_steps = o.steps;
+  s.rope_total = static_cast<int>(lv.ropes.size());
+  s.cut_done.assign(lv.ropes.size(), false);
+  if (sim_load_bytes(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0) {
+    std::fprintf(stderr, "%s: the loader refused the level\n", path);
+    return 1;
+  }
+  s.walk();
+  report(path, lv, s, o);
   return 0;
 }
