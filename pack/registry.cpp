@@ -64,7 +64,7 @@ int32_t search_step(int32_t n) {
 // ---- zu_packparser -------------------------------------------------------
 
 zu_packparser::zu_packparser(zu_packsystem* reg, const char* path)
-    : registry(reg), file(nullptr), error(0), header{} {
+    : registry(reg), file(nullptr), error(0), header{}, path(path ? path : ""), fault() {
   file = std::fopen(path, "rb");
   if (!file) {
     error = -1;
@@ -81,12 +81,25 @@ zu_packparser::zu_packparser(zu_packsystem* reg, const char* path)
   const uint64_t file_size = end < 0 ? 0 : static_cast<uint64_t>(end);
   uint64_t pos = 0;
 
+  // The first fault ends the walk; the whole chunks before it stay indexed.
+  auto damaged = [&](const std::string& what) {
+    error = -2;
+    fault = what;
+    log_message(log_error, "ERROR: %s is damaged: %s", path, what.c_str());
+  };
   for (;;) {
+    const std::string where = "offset " + std::to_string(pos);
     uint8_t head[9];
-    if (!read_exact(file, head, 4)) break;  // the normal end of the pack
+    if (!read_exact(file, head, 4)) {
+      if (std::ferror(file)) {
+        damaged("it cannot be read (is it a file?)");
+      } else if (std::ftell(file) != static_cast<long>(pos)) {
+        damaged("a chunk header is cut short at " + where);
+      }
+      break;  // else the normal end of the pack
+    }
     if (!read_exact(file, head + 4, 5)) {
-      log_message(log_error, "Pack %s: chunk header cut short at offset %llu", path,
-                  static_cast<unsigned long long>(pos));
+      damaged("a chunk header is cut short at " + where);
       break;
     }
     const uint32_t tag = read_u32le(head);
@@ -94,14 +107,14 @@ zu_packparser::zu_packparser(zu_packsystem* reg, const char* path)
     const uint32_t n = head[8];
     char name[256] = {};
     if (n > 0 && !read_exact(file, name, n)) {
-      log_message(log_error, "Pack %s: chunk name cut short at offset %llu", path,
-                  static_cast<unsigned long long>(pos));
+      damaged("a chunk name is cut short at " + where);
       break;
     }
     name[n > 0 ? n - 1 : 0] = '\0';  // a name always ends inside the buffer
     const uint64_t data_offset = pos + chunk_data_offset(n);
     if (data_offset + size > file_size || data_offset + size > 0xFFFFFFFFull) {
-      log_message(log_error, "Pack %s: chunk \"%s\" runs past the end of the file", path, name);
+      damaged("chunk \"" + std::string(name) + "\" at " + where + " claims " + std::to_string(size) +
+              " bytes, past the end of the file (" + std::to_string(file_size) + " bytes)");
       break;
     }
     std::fseek(file, static_cast<long>(data_offset), SEEK_SET);
@@ -119,10 +132,16 @@ zu_packparser::zu_packparser(zu_packsystem* reg, const char* path)
     }
     if (tag == type_pfhd) {
       const size_t take = size < sizeof header ? size : sizeof header;
-      if (!read_exact(file, header, take)) break;
+      if (!read_exact(file, header, take)) {
+        damaged("the pack header at " + where + " cannot be read");
+        break;
+      }
     }
     pos = data_offset + size + chunk_data_padding(size);
-    if (std::fseek(file, static_cast<long>(pos), SEEK_SET) != 0) break;
+    if (std::fseek(file, static_cast<long>(pos), SEEK_SET) != 0) {
+      damaged("cannot seek to " + std::to_string(pos));
+      break;
+    }
   }
 
   std::stable_sort(entries.begin(), entries.end(), [](const zu_packres& a, const zu_packres& b) {
@@ -178,8 +197,9 @@ int zu_packsystem::addpack(const char* path) {
   }
   zu_packparser* p = new zu_packparser(this, path);
   if (p->error) {
+    const int32_t e = p->error;
     delete p;
-    return -1;
+    return e;
   }
   TALVEX_ASSERT(count_ < max_packs && !packs_[count_]);
   packs_[count_++] = p;
@@ -291,6 +311,11 @@ void freeres(zu_packres* r) {
   if (!r) return;
   std::free(r->raw);
   r->raw = nullptr;
-  if (r->object && r->restype.unload) r->restype.unload(r);
-  r->object = nullptr;
+  if (!r->object) return;
+  // The unload routine clears the field itself, under whatever lock guards
+  // its readers (samples: the audio lock, as the device thread reads them).
+  if (r->restype.unload)
+    r->restype.unload(r);
+  else
+    r->object = nullptr;
 }

@@ -53,8 +53,14 @@ struct zu_packparser {
   zu_packsystem* registry;
   FILE* file;
   std::vector<zu_packres> entries;  // sorted by name after parsing
-  int32_t error;                    // 0, or -1 when the file could not be opened
-  uint8_t header[64];               // first bytes of the PFHD chunk, zero-filled
+  // 0; -1 when the file could not be opened; -2 when it is damaged (it cannot
+  // be read, or a chunk is cut short or runs past the end of the file): the
+  // whole chunks before the fault are indexed, `fault` says what is wrong,
+  // and "ERROR: <path> is damaged: <fault>" was logged at level 2.
+  int32_t error;
+  uint8_t header[64];  // first bytes of the PFHD chunk, zero-filled
+  std::string path;    // as given
+  std::string fault;   // empty unless error is -2
 };
 
 // S(n) of the stepped search: 0 for n <= 0, 1 for n = 1, otherwise the
@@ -76,7 +82,9 @@ class zu_packsystem {
   // Registers a type; either routine may be nullptr. Types must be
   // registered before the packs that hold them are added.
   void addtype(uint32_t code, zu_resfn load, zu_resfn unload);
-  // Opens and indexes a pack. Returns 0, or -1 when it cannot be opened.
+  // Opens and indexes a pack. Returns 0, or the parser's error (-1 it cannot
+  // be opened, -2 it is damaged; the pack is then not added), or -1 when the
+  // table of packs is full.
   int addpack(const char* path);
   // Makes the object of every resource whose type has a load routine.
   void loadall();
@@ -112,7 +120,8 @@ void* getobject(zu_packres* res);
 // The raw bytes, read from the pack file on first use; they stay until
 // freeres. nullptr for no resource or when the bytes cannot be read.
 uint8_t* getdata(zu_packres* res);
-// Frees the raw bytes and unloads the object.
+// Frees the raw bytes and unloads the object. The field is cleared by the
+// unload routine (which may hold a lock its readers take), else here.
 void freeres(zu_packres* res);
 
 // Resource type codes of the game.

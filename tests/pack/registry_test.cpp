@@ -233,19 +233,63 @@ TEST_F(PackTest, EmptyPackFindsNothing) {
   EXPECT_EQ(reg.getres(0, "anything"), nullptr);
 }
 
-TEST_F(PackTest, TruncatedPackKeepsTheWholeChunksBeforeTheCut) {
+// A damaged pack: the parser indexes the whole chunks before the fault and
+// says what is wrong; addpack refuses it with one error line naming the file.
+TEST_F(PackTest, DamagedPacksAreRefusedWithTheFileAndTheFault) {
   pack_builder p;
   p.add(type_rawd, "whole", bytes_of("0123456789"));
   const size_t whole = p.bytes.size();
   p.add(type_rawd, "cut", byte_block(100, 7));
-  for (size_t cut : {whole + 2, whole + 10, whole + 50}) {
-    SCOPED_TRACE(cut);
-    byte_block bytes(p.bytes.begin(), p.bytes.begin() + static_cast<long>(cut));
+  auto cut_at = [&](size_t n) { return byte_block(p.bytes.begin(), p.bytes.begin() + static_cast<long>(n)); };
+  byte_block huge_size = p.bytes;
+  huge_size[whole + 4] = 0xFF;  // the second chunk's size: 0x..FF
+  huge_size[whole + 7] = 0xFF;
+  byte_block long_name = p.bytes;
+  long_name[whole + 8] = 250;  // the name runs past the end of the file
+  struct damaged_case {
+    const char* what;
+    byte_block bytes;
+    const char* fault;  // a part of the logged fault
+  };
+  const damaged_case cases[] = {
+      {"cut in a chunk header", cut_at(whole + 2), "chunk header is cut short at offset 28"},
+      {"cut in the tag", cut_at(whole + 6), "chunk header is cut short"},
+      {"cut in a name", cut_at(whole + 10), "chunk name is cut short"},
+      {"cut in the data", cut_at(whole + 50), "\"cut\" at offset 28 claims 100 bytes"},
+      {"three bytes", bytes_of("PFH"), "chunk header is cut short at offset 0"},
+      {"size beyond the file", huge_size, "past the end of the file"},
+      {"name beyond the file", long_name, "chunk name is cut short"},
+  };
+  for (const damaged_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.clear();
+    const std::string path = write("c.pak", c.bytes);
+    {
+      zu_packsystem reg;
+      zu_packparser parser(&reg, path.c_str());
+      EXPECT_EQ(parser.error, -2);
+      EXPECT_NE(parser.fault.find(c.fault), std::string::npos) << parser.fault;
+      const bool kept_whole = c.bytes.size() >= whole;
+      EXPECT_EQ(parser.entries.size(), kept_whole ? 1u : 0u);
+    }
+    log_.clear();
     zu_packsystem reg;
-    ASSERT_EQ(reg.addpack(write("c.pak", bytes).c_str()), 0);
-    EXPECT_NE(reg.getres(type_rawd, "whole"), nullptr);
-    EXPECT_EQ(reg.getres(type_rawd, "cut"), nullptr);
+    EXPECT_EQ(reg.addpack(path.c_str()), -2);
+    EXPECT_EQ(reg.pack_count(), 0);
+    std::vector<std::string> errors;
+    for (const std::string& l : log_)
+      if (l.rfind("2:", 0) == 0) errors.push_back(l);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("2:ERROR: " + path + " is damaged: ", 0), 0u) << errors[0];
   }
+}
+
+TEST_F(PackTest, ADirectoryIsNotAPack) {
+  zu_packsystem reg;
+  const int result = reg.addpack(dir_.string().c_str());
+  EXPECT_LT(result, 0);
+  EXPECT_EQ(reg.pack_count(), 0);
+  EXPECT_FALSE(log_.empty());
 }
 
 TEST_F(PackTest, TypesRegisteredAfterThePackAreNotIndexed) {
