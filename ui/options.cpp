@@ -87,12 +87,14 @@ int options_screen(profile* p, int slot) {
       const int action = hit ? hit->action : -1;
       if (action == options_music) {
         play_sound("snd_OK");
-        game_settings.music_off = 1 - game_settings.music_off;
+        game_settings.music_off = game_settings.music_off == 0 ? 1 : 0;
         zu_music_enable(game_settings.music_off == 0 ? 1 : 0);
+        settings_save();  // kept at once: a crash or a closed window loses nothing
       } else if (action == options_effects) {
         play_sound("snd_OK");
-        game_settings.effects_off = 1 - game_settings.effects_off;
+        game_settings.effects_off = game_settings.effects_off == 0 ? 1 : 0;
         zu_sfx_enable(game_settings.effects_off == 0 ? 1 : 0);
+        settings_save();
       } else if (action == options_level_down) {
         play_sound("snd_OK");
         if (level > 1) --level;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pack/chunk.h"
+#include "platform/log.h"
 #include "shell/paths.h"
 #include "ui/savefile.h"
 
@@ -19,44 +20,79 @@ namespace {
 
 void profile_file_name(int slot, char* out, size_t cap) { std::snprintf(out, cap, "save.00%d", slot); }
 
-FILE* open_user_file(const char* name) {
-  char path[1024];
-  if (userpath(name, path, sizeof path) != 0) return nullptr;
-  return std::fopen(path, "rb");
-}
-
-// The version word at the start of an open file, or -1 when it is shorter.
-int32_t read_version(FILE* f) {
-  uint8_t word[4];
-  if (std::fread(word, 1, 4, f) != 4) return -1;
-  return read_i32le(word);
-}
-
 void fresh_profile(profile* p) {
   std::memset(p, 0, sizeof *p);
   p->version = save_version;
   p->highest_level = 1;
 }
 
+// Why a file's bytes are not a valid record of `size` bytes, or nullptr.
+const char* damage(long got, size_t size, const uint8_t* bytes) {
+  if (got == -2) return "not a readable file";
+  if (got < static_cast<long>(size)) return "too short";
+  if (got > static_cast<long>(size)) return "too long";
+  if (read_i32le(bytes) != save_version) return "unknown version";
+  return nullptr;
+}
+
+// A switch word: 0 or 1; anything else takes the default, 0.
+int32_t switch_word(int32_t v, const char* what) {
+  if (v == 0 || v == 1) return v;
+  log_message(log_error, "ERROR: config.dat: %s is %d, not 0 or 1; using 0", what, v);
+  return 0;
+}
+
+// Reads the slot's file into `p` when it holds a whole profile. Returns 0,
+// -1 when there is no file, or -2 when it is damaged (`why` says how).
+int read_profile(int slot, profile* p, const char** why) {
+  char name[16];
+  profile_file_name(slot, name, sizeof name);
+  uint8_t bytes[sizeof(profile)];
+  const long got = read_user_file(name, bytes, sizeof bytes);
+  if (got == -1) return -1;
+  *why = damage(got, sizeof bytes, bytes);
+  if (*why) return -2;
+  std::memcpy(p, bytes, sizeof bytes);
+  return 0;
+}
+
+// Moves a damaged profile file aside. Returns 0 when the slot's file may be
+// written now (no file, a whole profile, or the damaged one moved away).
+int clear_slot_for_writing(int slot) {
+  profile old;
+  const char* why = nullptr;
+  if (read_profile(slot, &old, &why) != -2) return 0;
+  char name[16];
+  profile_file_name(slot, name, sizeof name);
+  return keep_user_file_aside(name, why);
+}
+
 }  // namespace
 
 void settings_load() {
   game_settings = settings{save_version, 0, 0};
-  FILE* f = open_user_file("config.dat");
-  if (!f) return;
-  if (read_version(f) == save_version) {
-    uint8_t bytes[12];
-    std::rewind(f);
-    if (std::fread(bytes, 1, sizeof bytes, f) == sizeof bytes) {
-      game_settings.version = read_i32le(bytes);
-      game_settings.music_off = read_i32le(bytes + 4);
-      game_settings.effects_off = read_i32le(bytes + 8);
-    }
+  uint8_t bytes[sizeof(settings)];
+  const long got = read_user_file("config.dat", bytes, sizeof bytes);
+  if (got == -1) return;  // the first run: the defaults
+  if (const char* why = damage(got, sizeof bytes, bytes)) {
+    keep_user_file_aside("config.dat", why);
+    return;
   }
-  std::fclose(f);
+  game_settings.music_off = switch_word(read_i32le(bytes + 4), "music off");
+  game_settings.effects_off = switch_word(read_i32le(bytes + 8), "effects off");
 }
 
-int settings_save() { return save_user_file("config.dat", &game_settings, sizeof game_settings); }
+int settings_save() {
+  // A damaged file that could not be kept aside at start-up is not replaced.
+  uint8_t bytes[sizeof(settings)];
+  const long got = read_user_file("config.dat", bytes, sizeof bytes);
+  if (got != -1) {
+    if (const char* why = damage(got, sizeof bytes, bytes)) {
+      if (keep_user_file_aside("config.dat", why) != 0) return -1;
+    }
+  }
+  return save_user_file("config.dat", &game_settings, sizeof game_settings);
+}
 
 int profile_create(int slot) {
   profile p;
@@ -65,37 +101,32 @@ int profile_create(int slot) {
 }
 
 int profile_load(profile* p, int slot) {
-  char name[16];
-  profile_file_name(slot, name, sizeof name);
-  FILE* f = open_user_file(name);
-  if (!f) {
-    profile_create(slot);
-    f = open_user_file(name);
-  }
-  if (f && read_version(f) != save_version) {
-    std::fclose(f);
-    profile_create(slot);
-    f = open_user_file(name);
-    // When the fresh profile could not be written the foreign file is still
-    // there: don't read it.
-    if (f && read_version(f) != save_version) {
-      std::fclose(f);
-      f = nullptr;
+  const char* why = nullptr;
+  int r = read_profile(slot, p, &why);
+  if (r == 0) {
+    // Names are at most 24 characters; levels 1 to 51 (51: the game is won).
+    if (std::memchr(p->name, 0, profile_name_max + 1) == nullptr) {
+      p->name[profile_name_max] = 0;
+      log_message(log_error, "ERROR: save.00%d: the name has no end; cut to %d characters", slot,
+                  profile_name_max);
     }
+    const int32_t level = p->highest_level;
+    if (level < 1 || level > profile_level_max) {
+      p->highest_level = level < 1 ? 1 : profile_level_max;
+      log_message(log_error, "ERROR: save.00%d: highest level %d is out of range; using %d", slot, level,
+                  p->highest_level);
+    }
+    return 0;
   }
-  if (!f) {
-    fresh_profile(p);
-    return -1;
-  }
-  std::rewind(f);
-  // A short file fills only what it holds.
-  std::fread(p, 1, sizeof *p, f);
-  std::fclose(f);
-  return 0;
+  // No file, or one that cannot be read: the slot starts afresh. A damaged
+  // file is moved aside first (profile_save does it), never overwritten.
+  fresh_profile(p);
+  return profile_create(slot) == 0 ? 0 : -1;
 }
 
 int profile_save(const profile* p, int slot) {
   char name[16];
   profile_file_name(slot, name, sizeof name);
+  if (clear_slot_for_writing(slot) != 0) return -1;
   return save_user_file(name, p, sizeof *p);
 }

@@ -11,7 +11,8 @@
 
 constexpr int32_t save_version = 514;
 constexpr int profile_slots = 4;
-constexpr int profile_name_max = 24;  // characters, the zero comes after
+constexpr int profile_name_max = 24;   // characters, the zero comes after
+constexpr int profile_level_max = 51;  // highest level once level 50 is won
 
 // The contents of "config.dat" (12 bytes), held for the whole run.
 struct settings {
@@ -34,19 +35,27 @@ static_assert(sizeof(profile) == 1064);
 // screen, saved once when the title screen returns.
 extern settings game_settings;
 
-// Reads "config.dat"; a missing file or one not starting with 514 gives the
-// defaults (514, music on, effects on).
+// Reads "config.dat"; a missing file gives the defaults (514, music on,
+// effects on). A file that is not 12 bytes starting with 514 is moved aside
+// ("config.dat.bad", with a line on stderr) and gives the defaults; a switch
+// word other than 0 or 1 takes its default, 0.
 void settings_load();
-// Writes "config.dat". Returns 0, or -1 when it could not be written.
+// Writes "config.dat" (in one piece). Called whenever the options screen
+// changes a switch and once more at the end of the run. Returns 0, or -1
+// when it could not be written.
 int settings_save();
 
 // Writes a fresh profile for the slot (0..3): zeros, version 514, highest
 // level 1. Returns 0 or -1.
 int profile_create(int slot);
-// Reads the slot's profile into `p`; a missing or foreign file is replaced by
-// a fresh one first. A short file fills what it holds and leaves the rest of
-// `p` as it was. Returns 0, or -1 when no file could be read (`p` then holds
-// a fresh profile).
+// Reads the slot's profile into `p`, always filling all of it. A name
+// without its zero is cut to 24 characters and the highest level is held to
+// 1..51. A missing file is replaced by a fresh one; a damaged file (not
+// 1064 bytes, another version, not readable) is first moved aside as
+// "save.00N.bad" with a line on stderr, so the slot shows as empty and no
+// progress is destroyed. Returns 0, or -1 when no file could be written or
+// read back (`p` then holds a fresh profile).
 int profile_load(profile* p, int slot);
-// Writes the profile to the slot's file. Returns 0 or -1.
+// Writes the profile to the slot's file. A damaged file there is moved aside
+// first; when that fails nothing is written. Returns 0 or -1.
 int profile_save(const profile* p, int slot);

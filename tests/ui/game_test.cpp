@@ -91,14 +91,17 @@ TEST_F(Game, FirstRunCreatesFourProfilesAndSettingsAfterANormalExit) {
 }
 
 TEST_F(Game, QuitDuringTheLogoWritesNoSettings) {
-  const std::vector<uint8_t> config = words({514, 1, 1, 99});  // any rewrite would be 12 bytes
+  // Not a settings record (16 bytes): it is moved aside at start-up, and any
+  // write at the end would leave a new config.dat.
+  const std::vector<uint8_t> config = words({514, 1, 1, 99});
   std::ofstream(dirs.data_dir + "config.dat", std::ios::binary)
       .write(reinterpret_cast<const char*>(config.data()), static_cast<std::streamsize>(config.size()));
   // A release before 20000 ticks is ignored; then the quit message.
   const shot_run_result r = run("wait 10\ntap 120 160\nwait 20\nshot logo\nquit\nwait 50\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.frames, 31);
-  EXPECT_EQ(data_file("config.dat"), config);
+  EXPECT_FALSE(data_exists("config.dat"));
+  EXPECT_EQ(data_file("config.dat.bad"), config);
   EXPECT_FALSE(data_exists("save.000"));
   EXPECT_EQ(pixel(r.shots.at("logo"), 120, 160), placeholder_colour("Logo_Screen"));
 }

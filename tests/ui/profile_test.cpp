@@ -112,15 +112,147 @@ TEST_F(ProfileFiles, NameOf24CharactersAndReservedBytesSurviveARoundTrip) {
   EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0);
 }
 
-TEST_F(ProfileFiles, ShortProfileWithTheRightVersionFillsWhatItHolds) {
-  std::vector<uint8_t> bytes = words({514});
-  for (char c : std::string("Mo")) bytes.push_back(static_cast<uint8_t>(c));
-  bytes.push_back(0);
-  write_raw("save.001", bytes);
-  profile p = make_profile("xxxxxxxxxx", 33);
-  ASSERT_EQ(profile_load(&p, 1), 0);
-  EXPECT_STREQ(p.name, "Mo");
-  EXPECT_EQ(p.highest_level, 33);  // beyond the file: left as it was
+std::vector<uint8_t> profile_bytes(const char* name, int32_t level) {
+  const profile p = make_profile(name, level);
+  const auto* b = reinterpret_cast<const uint8_t*>(&p);
+  return std::vector<uint8_t>(b, b + sizeof p);
+}
+
+bool logged_line_with(const std::vector<logged>& log, const std::string& part) {
+  for (const logged& l : log)
+    if (l.level == log_error && l.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// A file that is not a whole profile is never overwritten: it is moved aside
+// with a line on stderr, and the slot starts empty.
+TEST_F(ProfileFiles, DamagedProfilesAreKeptAsideAndTheSlotShowsEmpty) {
+  std::vector<uint8_t> swapped = profile_bytes("Ann", 30);
+  swapped[0] = 0x00;  // 514 byte-swapped
+  swapped[3] = 0x02;
+  std::vector<uint8_t> v513 = profile_bytes("Bob", 30);
+  v513[0] = 0x01;
+  std::vector<uint8_t> longer = profile_bytes("Cy", 30);
+  longer.push_back(0);
+  const std::vector<uint8_t> whole = profile_bytes("Di", 30);
+  struct damaged_case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  const damaged_case cases[] = {
+      {"version 513", v513},
+      {"version byte-swapped", swapped},
+      {"empty", {}},
+      {"version only", words({514})},
+      {"version and a name", {0x02, 0x02, 0, 0, 'M', 'o', 0}},
+      {"one byte short", std::vector<uint8_t>(whole.begin(), whole.end() - 1)},
+      {"one byte long", longer},
+  };
+  for (const damaged_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dirs.data_dir + "save.001.bad");
+    log.clear();
+    write_raw("save.001", c.bytes);
+    profile p = make_profile("junk", 33);
+    ASSERT_EQ(profile_load(&p, 1), 0);
+    EXPECT_EQ(p.name[0], 0);
+    EXPECT_EQ(p.highest_level, 1);
+    EXPECT_EQ(file_bytes(dirs.data_dir + "save.001.bad"), c.bytes);
+    EXPECT_EQ(read_profile_file(dirs.data_dir, 1).highest_level, 1);  // a fresh file
+    EXPECT_TRUE(logged_line_with(log, "save.001 cannot be read"));
+    EXPECT_TRUE(logged_line_with(log, "kept as " + dirs.data_dir + "save.001.bad"));
+  }
+}
+
+TEST_F(ProfileFiles, EarlierKeptFilesAreNeverReplaced) {
+  write_raw("save.002", words({513}));
+  write_raw("save.002.bad", words({1}));
+  write_raw("save.002.bad1", words({2}));
+  profile p = make_profile("junk", 3);
+  ASSERT_EQ(profile_load(&p, 2), 0);
+  EXPECT_EQ(file_bytes(dirs.data_dir + "save.002.bad"), words({1}));
+  EXPECT_EQ(file_bytes(dirs.data_dir + "save.002.bad1"), words({2}));
+  EXPECT_EQ(file_bytes(dirs.data_dir + "save.002.bad2"), words({513}));
+
+  // With every spare name taken the damaged file stays, and no save may
+  // replace it.
+  write_raw("save.002", words({513, 9}));
+  for (int n = 0; n < 100; ++n)
+    write_raw(n == 0 ? "save.002.bad" : "save.002.bad" + std::to_string(n), words({n}));
+  log.clear();
+  EXPECT_EQ(profile_load(&p, 2), -1);
+  EXPECT_EQ(p.name[0], 0);
+  EXPECT_EQ(profile_save(&p, 2), -1);
+  EXPECT_EQ(file_bytes(dirs.data_dir + "save.002"), words({513, 9}));
+  EXPECT_TRUE(logged_line_with(log, "could not be kept aside"));
+}
+
+TEST_F(ProfileFiles, ADirectoryInTheProfilesPlaceIsMovedAside) {
+  std::filesystem::create_directories(dirs.data_dir + "save.003/inner");
+  profile p = make_profile("junk", 3);
+  ASSERT_EQ(profile_load(&p, 3), 0);
+  EXPECT_EQ(p.name[0], 0);
+  EXPECT_TRUE(std::filesystem::is_directory(dirs.data_dir + "save.003.bad/inner"));
+  EXPECT_EQ(read_profile_file(dirs.data_dir, 3).highest_level, 1);
+}
+
+// Names are cut to 24 characters and levels held to 1..51 in memory; the
+// file itself is left alone until the game saves the slot.
+TEST_F(ProfileFiles, NamesAreBoundedAndLevelsHeldInRange) {
+  struct level_case {
+    int32_t stored, seen;
+  };
+  const level_case levels[] = {{1, 1},   {50, 50}, {51, 51},         {52, 51},
+                               {0, 1},   {-7, 1},  {-2147483647 - 1, 1}, {2147483647, 51}};
+  for (const level_case& c : levels) {
+    SCOPED_TRACE(c.stored);
+    profile stored = make_profile("Eve", 1);
+    stored.highest_level = c.stored;
+    std::memset(stored.name, 'Z', sizeof stored.name);  // no zero at all
+    write_profile_file(dirs.data_dir, 0, stored);
+    const std::vector<uint8_t> before = file_bytes(dirs.data_dir + "save.000");
+    profile p = make_profile("", 0);
+    ASSERT_EQ(profile_load(&p, 0), 0);
+    EXPECT_EQ(p.highest_level, c.seen);
+    EXPECT_EQ(std::string(p.name), std::string(24, 'Z'));
+    EXPECT_EQ(file_bytes(dirs.data_dir + "save.000"), before);
+  }
+}
+
+TEST_F(ProfileFiles, DamagedSettingsAreKeptAsideAndWordsOutOfRangeTakeDefaults) {
+  struct settings_case {
+    std::vector<uint8_t> bytes;
+    int32_t music_off, effects_off;
+    bool kept_aside;
+  };
+  const settings_case cases[] = {
+      {words({514, 1, 1}), 1, 1, false},
+      {words({514, 5, 1}), 0, 1, false},
+      {words({514, 1, -2147483647 - 1}), 1, 0, false},
+      {words({514, -1, 2}), 0, 0, false},
+      {words({513, 1, 1}), 0, 0, true},
+      {words({0x02020000, 1, 1}), 0, 0, true},
+      {words({514, 1}), 0, 0, true},
+      {words({514, 1, 1, 0}), 0, 0, true},
+      {{}, 0, 0, true},
+  };
+  for (const settings_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bytes.size() << " bytes");
+    std::filesystem::remove(dirs.data_dir + "config.dat.bad");
+    write_raw("config.dat", c.bytes);
+    log.clear();
+    game_settings = {0, 7, 7};
+    settings_load();
+    EXPECT_EQ(game_settings.version, 514);
+    EXPECT_EQ(game_settings.music_off, c.music_off);
+    EXPECT_EQ(game_settings.effects_off, c.effects_off);
+    EXPECT_EQ(std::filesystem::exists(dirs.data_dir + "config.dat.bad"), c.kept_aside);
+    if (c.kept_aside) {
+      EXPECT_EQ(file_bytes(dirs.data_dir + "config.dat.bad"), c.bytes);
+    }
+    const bool in_range = c.bytes.size() == 12 && c.bytes == words({514, 1, 1});
+    EXPECT_EQ(logged_error(), !in_range);
+  }
 }
 
 TEST_F(ProfileFiles, WriteStoppedBeforeTheRenameLeavesTheOldProfileWhole) {
