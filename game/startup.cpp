@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "audio/audio.h"
+#include "audio/sample.h"
 #include "base/log.h"
 #include "gfx/image.h"
 #include "gfx/text.h"
@@ -13,6 +14,7 @@
 #include "shell/frame.h"
 #include "shell/paths.h"
 #include "ui/profile.h"
+#include "ui/screen_kit.h"
 #include "ui/screens.h"
 #include "world/catalogue.h"
 #include "world/world.h"
@@ -41,6 +43,29 @@ void forget_previous_run() {
   screens_reset();
   set_font(nullptr, 8, 8, 16, key_mode);
   level_outcome = 0;
+}
+
+// Every picture and sound of the pack decoded at loadall: one that holds no
+// pixels or frames is reported by name. Returns how many are damaged.
+int damaged_resources() {
+  int damaged = 0;
+  const zu_packparser* pack = g_registry->pack(0);
+  for (const zu_packres& r : pack->entries) {
+    const char* what = nullptr;
+    if (r.type == type_imag) {
+      const auto* image = static_cast<const dax_texture*>(r.object);
+      if (!image || !image->pixels) what = "picture";
+    } else if (r.type == type_samp) {
+      const auto* sample = static_cast<const zu_sample*>(r.object);
+      if (!sample || sample->frames() == 0) what = "sound";
+    }
+    if (what) {
+      log_message(log_error, "ERROR: %s: %s \"%s\" is damaged", pack->path.c_str(), what,
+                  r.name.c_str());
+      ++damaged;
+    }
+  }
+  return damaged;
 }
 
 // Releases the level and the run's resources.
@@ -83,6 +108,10 @@ int main_routine(const char* pack) {
     return 1;
   }
   g_registry->loadall();
+  if (damaged_resources() != 0) {
+    end_run();
+    return 1;
+  }
   zu_midi_loadmap(getres(type_scrp, "midimap_default"));
   zu_midi_play(getres(type_midi, "Music_Title"));
   build_catalogue();
@@ -95,7 +124,9 @@ int main_routine(const char* pack) {
     settings_save();
   }
   // After a quit during the logo the settings are not written; the run's
-  // resources are released all the same.
+  // resources are released all the same. A screen that found something
+  // missing in the pack has said what; the run then fails.
+  const int status = content_fault() ? 1 : 0;
   end_run();
-  return 0;
+  return status;
 }

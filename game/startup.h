@@ -16,7 +16,9 @@ int shell_stop();
 // The main routine. `pack` is the pack file to play, or nullptr to look for
 // talvex.pak in the places of pack_search_places (shell/paths.h), with
 // XDG_DATA_DIRS from the environment. Returns 0 after a normal run (also
-// after a quit during the logo), or 1 when the game could not start: no
-// pack was found (every place tried is listed on stderr) or the pack could
-// not be opened (its error lines were printed on stderr).
+// after a quit during the logo), or 1 when the game could not start or
+// could not go on: no pack was found (every place tried is listed on
+// stderr), the pack could not be opened or is damaged, or a screen found a
+// picture, sound or level missing or damaged (each with a line on stderr
+// naming the pack and what is wrong).
 int main_routine(const char* pack = nullptr);

@@ -82,6 +82,8 @@ int fade_out(int duration) {
 int ready_screen(int music_index) {
   zu_packres* text_ready = getres(type_imag, "Text_Ready");
   zu_packres* snd_ready = getres(type_samp, "snd_Ready");
+  if (!text_ready) report_missing("picture", "Text_Ready");
+  if (!snd_ready) report_missing("sound", "snd_Ready");
   if (!text_ready || !snd_ready) return -10;
   getobject(text_ready);
 
@@ -159,7 +161,10 @@ int pause_menu() {
 int endgame_screen() {
   endgame_shown = 1;
   zu_packres* picture = getres(type_imag, "Endgame");
-  if (!picture) return -10;
+  if (!picture) {
+    report_missing("picture", "Endgame");
+    return -10;
+  }
   zu_midi_play(getres(type_midi, "Music_End"));
   // The last level's fade-out left the music silent; the closing song is
   // meant to be heard.
@@ -189,9 +194,13 @@ int play_level(int level) {
   bool missing = false;
   for (int i = 0; i < count; ++i) {
     pic[i] = getres(type_imag, names[i]);
-    if (!pic[i]) missing = true;
+    if (!pic[i]) {
+      report_missing("picture", names[i]);
+      missing = true;
+    }
   }
   zu_packres* selection_image = getres(type_imag, "Rope_Selection");
+  if (!selection_image) report_missing("picture", "Rope_Selection");
   if (missing || !selection_image) return -10;
   for (zu_packres* p : pic) getobject(p);
   zu_packres* snd_cut = getres(type_samp, "snd_Cut_Rope");
@@ -199,7 +208,12 @@ int play_level(int level) {
   zu_packres* snd_die = getres(type_samp, "snd_Die");
 
   frame_ticks();
-  if (load_level(level, nullptr, 0) != 0) return -10;
+  if (load_level(level, nullptr, 0) != 0) {
+    char name[32];
+    std::snprintf(name, sizeof name, "level_%d", level);
+    report_missing("level", name);
+    return -10;
+  }
   level_outcome = 0;
 
   if (ready_screen((level - 1) % level_songs) != 0) return -10;

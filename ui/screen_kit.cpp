@@ -6,14 +6,32 @@
 
 #include "audio/audio.h"
 #include "gfx/text.h"
+#include "platform/log.h"
 #include "shell/frame.h"
 #include "ui/buttons.h"
+
+namespace {
+bool g_content_fault = false;
+}  // namespace
+
+void report_missing(const char* what, const char* name) {
+  const zu_packparser* pack = g_registry ? g_registry->pack(0) : nullptr;
+  log_message(log_error, "ERROR: %s: %s \"%s\" is missing or damaged",
+              pack ? pack->path.c_str() : "talvex.pak", what, name);
+  g_content_fault = true;
+}
+
+bool content_fault() { return g_content_fault; }
+void content_fault_reset() { g_content_fault = false; }
 
 bool lookup_pictures(const char* const* names, int count, zu_packres** out) {
   bool all = true;
   for (int i = 0; i < count; ++i) {
     out[i] = getres(type_imag, names[i]);
-    if (!out[i]) all = false;
+    if (!out[i]) {
+      report_missing("picture", names[i]);
+      all = false;
+    }
   }
   if (!all) return false;
   for (int i = 0; i < count; ++i) getobject(out[i]);

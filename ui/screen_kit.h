@@ -9,8 +9,16 @@
 
 // Looks up every name as an IMAG and makes its picture ready; `out[i]` gets
 // the resource of names[i]. Returns false when any one is missing (each
-// missing name is reported by the registry's warning).
+// missing name is reported with report_missing).
 bool lookup_pictures(const char* const* names, int count, zu_packres** out);
+
+// A resource a screen cannot do without is missing from the pack or cannot
+// be used: logs "ERROR: <pack path>: <what> \"<name>\" is missing or damaged"
+// (level 2, so it reaches stderr) and remembers it, so the run ends with a
+// failure status (content_fault). screens_reset forgets it.
+void report_missing(const char* what, const char* name);
+bool content_fault();
+void content_fault_reset();
 
 // Draws the whole picture of `res` into back_buffer with its top left at
 // (x, y).

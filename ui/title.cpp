@@ -53,7 +53,10 @@ const button_table player_select_buttons = {select_list, 7};
 
 int endgame_shown = 0;
 
-void screens_reset() { endgame_shown = 0; }
+void screens_reset() {
+  endgame_shown = 0;
+  content_fault_reset();
+}
 
 int logo_screen() {
   static const char* const names[] = {"Logo_Screen"};
