@@ -31,6 +31,11 @@ bool load_text(const char* path, lf_level& level) {
     std::fprintf(stderr, "%s:%s\n", path, error.c_str());
     return false;
   }
+  // An empty file parses, but a level without a single object is no level.
+  if (level.nodes.empty() && level.rigs.empty() && level.ropes.empty()) {
+    std::fprintf(stderr, "%s: holds no level (no nodes, rigs or ropes)\n", path);
+    return false;
+  }
   return true;
 }
 

@@ -30,10 +30,11 @@ struct entry {
   uint32_t offset;
 };
 
-// Walks the top-level chunks of a pack file held in memory.
+// Walks the top-level chunks of a pack file held in memory. False when the
+// file ends inside a chunk (the whole chunks before it are listed).
 bool scan(const byte_block& bytes, std::vector<entry>& out) {
   size_t pos = 0;
-  while (pos + 4 <= bytes.size()) {
+  while (pos < bytes.size()) {
     if (pos + 9 > bytes.size()) return false;
     const uint8_t* p = bytes.data() + pos;
     const uint32_t n = p[8];
@@ -79,7 +80,10 @@ int cmd_extract(const char* file, const char* type, const char* name, const char
     return 1;
   }
   std::vector<entry> entries;
-  scan(bytes, entries);
+  if (!scan(bytes, entries)) {
+    std::fprintf(stderr, "talvex-pak: %s ends inside a chunk\n", file);
+    return 1;
+  }
   for (const entry& e : entries) {
     if (tag_text(e.tag) == type && e.name == name) {
       if (write_file_atomic(out, bytes.data() + e.offset, e.size) != 0) {
@@ -119,6 +123,10 @@ int cmd_build(const char* out, const char* dir) {
     }
     pack.add(fourcc(code), name, data);
     ++count;
+  }
+  if (count == 0) {
+    std::fprintf(stderr, "talvex-pak: no resources (NAME.TYPE files) in %s; %s not written\n", dir, out);
+    return 1;
   }
   if (pack.save(out) != 0) {
     std::fprintf(stderr, "talvex-pak: cannot write %s\n", out);

@@ -8,6 +8,12 @@
 #include "platform/headless.h"
 #include "game/startup.h"
 
+namespace {
+// A script of more frames than this (about three days at 60 frames a second)
+// is refused, so frame numbers never overflow.
+constexpr int max_frames = 16 * 1024 * 1024;
+}  // namespace
+
 int shot_parse(const std::string& text, shot_script& out, std::string& error) {
   out = shot_script{};
   std::istringstream lines(text);
@@ -26,8 +32,10 @@ int shot_parse(const std::string& text, shot_script& out, std::string& error) {
       return -1;
     };
     int a = 0, b = 0;
+    if (frame >= max_frames) return fail("the script runs past its frame limit");
     if (command == "ticks" || command == "wait") {
       if (!(words >> a) || a < 0) return fail("expected a number of 0 or more");
+      if (command == "wait" && a > max_frames - frame) return fail("the script runs past its frame limit");
       if (command == "ticks")
         out.ticks[frame] = a;
       else

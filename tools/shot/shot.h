@@ -32,7 +32,8 @@ struct shot_script {
   int end_frame = 0;                               // the cursor after the last line
 };
 
-// Parses a script. Returns 0, or -1 with `error` naming the line.
+// Parses a script. Returns 0, or -1 with `error` naming the line (also for
+// a script longer than 16777216 frames).
 int shot_parse(const std::string& text, shot_script& out, std::string& error);
 
 struct shot_run_result {

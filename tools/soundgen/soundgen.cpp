@@ -60,13 +60,16 @@ int parse_key(const std::string& s) {
   int k = base[s[0] - 'a'];
   size_t i = 1;
   if (s[i] == '#') { ++k; ++i; } else if (s[i] == 'b') { --k; ++i; }
-  if (i >= s.size()) return -1;
-  return k + 12 * (std::atoi(s.c_str() + i) + 1);
+  if (i >= s.size() || s.size() - i > 2) return -1;
+  char* end = nullptr;
+  const long octave = std::strtol(s.c_str() + i, &end, 10);
+  if (*end != 0 || octave < -1 || octave > 9) return -1;
+  return k + 12 * (static_cast<int>(octave) + 1);
 }
 
 recipe read_recipe(const std::string& path) {
   std::ifstream in(path);
-  if (!in) fail(path, "cannot read");
+  if (!in || std::filesystem::is_directory(path)) fail(path, "cannot read");
   recipe r;
   r.name = std::filesystem::path(path).stem().string();
   std::string text;
@@ -134,8 +137,14 @@ recipe read_recipe(const std::string& path) {
     }
     if (words.fail() && !words.eof()) fail(where, "bad number");
   }
-  if (r.length <= 0 || r.length > 10) fail(path, "length out of range");
-  if (r.level <= 0 || r.level > 1) fail(path, "level out of range");
+  // Every number is held to a range that the synthesis can count in ints.
+  if (!(r.length > 0 && r.length <= 10)) fail(path, "length out of range");
+  if (!(r.level > 0 && r.level <= 1)) fail(path, "level out of range");
+  if (!(r.fade_in_ms >= 0 && r.fade_in_ms <= 10000) || !(r.fade_out_ms >= 0 && r.fade_out_ms <= 10000))
+    fail(path, "fade out of range (0..10000 ms)");
+  if (r.loop_periods < 0 || r.loop_periods > 100000) fail(path, "loop periods out of range");
+  if (r.loop_periods > 0 && !(r.loop_start_s >= 0 && r.loop_start_s <= r.length))
+    fail(path, "loop start out of range (0..length)");
   if (!r.registers.empty() && r.root_key >= 0) fail(path, "either root or registers");
   if (r.loop_periods > 0 && r.root_key < 0 && r.registers.empty()) fail(path, "a loop needs a root");
   return r;
