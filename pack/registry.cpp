@@ -63,16 +63,16 @@ int32_t search_step(int32_t n) {
 
 // ---- zu_packparser -------------------------------------------------------
 
-zu_packparser::zu_packparser(zu_packsystem* reg, const char* path)
-    : registry(reg), file(nullptr), error(0), header{}, path(path ? path : ""), fault() {
-  file = std::fopen(path, "rb");
+zu_packparser::zu_packparser(zu_packsystem* reg, const char* file_path)
+    : registry(reg), file(nullptr), error(0), header{}, path(file_path ? file_path : ""), fault() {
+  file = std::fopen(file_path, "rb");
   if (!file) {
     error = -1;
     log_message(log_error, "ERROR[zu_packparser::zu_packparser()]:");
-    log_message(log_error, "  Couldn't Open %s", path);
+    log_message(log_error, "  Couldn't Open %s", file_path);
     return;
   }
-  log_message(log_info, "Parsing Pack:%s", path);
+  log_message(log_info, "Parsing Pack:%s", file_path);
   std::memset(header, 0, sizeof header);
 
   std::fseek(file, 0, SEEK_END);
@@ -85,7 +85,7 @@ zu_packparser::zu_packparser(zu_packsystem* reg, const char* path)
   auto damaged = [&](const std::string& what) {
     error = -2;
     fault = what;
-    log_message(log_error, "ERROR: %s is damaged: %s", path, what.c_str());
+    log_message(log_error, "ERROR: %s is damaged: %s", file_path, what.c_str());
   };
   for (;;) {
     const std::string where = "offset " + std::to_string(pos);

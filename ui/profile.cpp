@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "pack/chunk.h"
-#include "platform/log.h"
+#include "base/log.h"
 #include "shell/paths.h"
 #include "ui/savefile.h"
 

@@ -6,7 +6,7 @@
 
 #include "audio/audio.h"
 #include "gfx/text.h"
-#include "platform/log.h"
+#include "base/log.h"
 #include "shell/frame.h"
 #include "ui/buttons.h"
 
