@@ -2,6 +2,7 @@
 // The input is written to a file (the parser reads packs from files), capped
 // at 1 MiB; every indexed resource is then read and walked as chunks.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -20,6 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zu_packsystem reg;
   reg.addtype(type_imag, nullptr, nullptr);
   reg.addtype(type_ooid, nullptr, nullptr);
+  // addpack refuses a damaged pack; the parser itself still indexes the
+  // whole chunks before the fault, so walk those too.
+  zu_packparser parser(&reg, path.c_str());
+  if (parser.error == -2 && parser.fault.empty()) std::abort();
+  for (zu_packres& r : parser.entries) {
+    if (const uint8_t* bytes = getdata(&r)) {
+      volatile uint8_t first = r.size ? bytes[0] : 0;
+      (void)first;
+    }
+    freeres(&r);
+  }
   if (reg.addpack(path.c_str()) != 0) return 0;
   for (zu_packres& r : reg.pack(0)->entries) {
     const uint8_t* bytes = getdata(&r);
