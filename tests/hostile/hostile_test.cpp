@@ -358,11 +358,16 @@ TEST_P(Hostile, EndsCleanlyWithAMessage) {
     fs::copy_file(bin + "/talvex", w.pack_dir + "talvex");
     const std::map<std::string, std::string> env = {
         {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", dirs.root + "/xdg"}};
-    // A game that starts is closed once it has shown frames for a while:
-    // settings are read at start-up, before the first frame.
+    // A game that starts is closed (as a player closes the window) once it
+    // has said what it found: settings are read at start-up, after the
+    // display is open. Without the message it is closed after 20 s.
     const auto start = std::chrono::steady_clock::now();
-    r = run({w.pack_dir + "talvex"}, env, err_path, [start] {
-      return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500);
+    const std::string message = c.message;
+    r = run({w.pack_dir + "talvex"}, env, err_path, [start, err_path, message] {
+      std::ifstream in(err_path);
+      const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      return (!message.empty() && err.find(message) != std::string::npos) ||
+             std::chrono::steady_clock::now() - start > std::chrono::seconds(20);
     });
   } else if (c.how == runner::shot) {
     write_bytes(dirs.root + "/script.txt", text_bytes(c.script ? c.script : player_select_script));
