@@ -23,7 +23,7 @@ content_build=${TALVEX_CONTENT_BUILD:-build}
 res=$content_build/content/res
 
 targets=(fuzz_pack fuzz_image fuzz_font fuzz_sample fuzz_midi fuzz_midimap fuzz_level
-         fuzz_profile fuzz_settings fuzz_level_text fuzz_song_text fuzz_recipe fuzz_shot_script)
+         fuzz_profile fuzz_settings fuzz_level_text fuzz_song_text fuzz_shot_script)
 
 usage() {
   echo "usage: scripts/fuzz.sh TARGET SECONDS | build | list" >&2
@@ -137,7 +137,6 @@ make_seeds() {
       copy_some "$d" assets/music/Music_*.txt
       { cat assets/music/midimap_default; printf '\n%%%%\n'; cat assets/music/Music_1.txt; } >"$d/with_map"
       ;;
-    fuzz_recipe) copy_some "$d" assets/sound/*.txt ;;
     fuzz_shot_script)
       copy_some "$d" tools/shot/examples/*.txt
       printf 'ticks 166\nwait 10\ntap 120 160\nshot a\ndown 1 2\nmove 3 4\nup 5 6\nquit\n' >"$d/every_command"
