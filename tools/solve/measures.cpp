@@ -65,13 +65,53 @@ uint64_t motion_hash() {
 // Steps counted by the bounded search.
 int64_t g_steps = 0;
 
+// Watches a run for a world at rest: nothing has moved more than
+// rest_pixels from where it was rest_steps ago. Balls on the ground tremble
+// by a fraction of a pixel for ever, so a world at rest is not bit-for-bit
+// still; one at rest for rest_steps is taken as settled for good.
+struct settle_watch {
+  static constexpr int rest_steps = 240;
+  static constexpr int64_t rest_pixels = 65536;  // one pixel
+  std::vector<fixed_vec> where;
+  int since = -1;
+
+  // Called every 16 steps; true once the world has been at rest long enough.
+  bool settled(int t) {
+    std::vector<fixed_vec> now;
+    now.reserve(static_cast<size_t>(node_count + rig_count * 2 + scene_image_count));
+    for (int i = 0; i < node_count; ++i)
+      now.push_back(nodes[i] ? node_world_position(nodes[i]) : fixed_vec{-1, -1});
+    for (int i = 0; i < rig_count; ++i) {
+      now.push_back(rigs[i] ? rigs[i]->position : fixed_vec{-1, -1});
+      // The angle, scaled so that a pixel is about a hundredth of a radian.
+      now.push_back(rigs[i] ? fixed_vec{rigs[i]->angle * 100, 0} : fixed_vec{-1, -1});
+    }
+    for (int i = 0; i < scene_image_count; ++i)
+      now.push_back(scene_images[i] ? scene_images[i]->position : fixed_vec{-1, -1});
+    bool moved = since < 0 || now.size() != where.size();
+    for (size_t i = 0; !moved && i < now.size(); ++i) {
+      const int64_t dx = static_cast<int64_t>(now[i].x) - where[i].x;
+      const int64_t dy = static_cast<int64_t>(now[i].y) - where[i].y;
+      moved = dx * dx + dy * dy > rest_pixels * rest_pixels;
+    }
+    if (moved) {
+      where = std::move(now);
+      since = t;
+      return false;
+    }
+    return t - since >= rest_steps;
+  }
+};
+
 // Steps the world from step t (cuts[next..] still to come, sorted by step)
 // until the outcome is decided or t reaches limit. Once no cut is left, a
-// world that stands still ends the run early (its outcome stays 0).
-// Returns the outcome; t is the number of steps run.
+// world that stands still, or has been at rest for settle_watch::rest_steps,
+// ends the run early (its outcome stays 0). Returns the outcome; t is the
+// number of steps run.
 int run(const std::vector<lm_cut>& cuts, size_t next, int& t, int limit, bool* still = nullptr,
         bool stop_when_still = true) {
   if (still) *still = false;
+  settle_watch settle;
   while (t < limit) {
     for (; next < cuts.size() && cuts[next].step <= t; ++next) sim_cut_slot(cuts[next].slot);
     const bool probe = stop_when_still && next >= cuts.size() && (t & 15) == 0;
@@ -80,7 +120,7 @@ int run(const std::vector<lm_cut>& cuts, size_t next, int& t, int limit, bool* s
     ++t;
     ++g_steps;
     if (level_outcome != 0) return level_outcome;
-    if (probe && motion_hash() == before) {
+    if (probe && (motion_hash() == before || settle.settled(t))) {
       if (still) *still = true;
       return 0;
     }
@@ -364,6 +404,7 @@ void measure_orders(context& c, lm_stats& out) {
 struct shortcut_search {
   context& c;
   int k;                // cuts to place
+  int grid;             // steps between the grid points
   int64_t budget_end;   // g_steps at which the search gives up
   bool out_of_budget = false;
   bool found = false;
@@ -377,7 +418,7 @@ struct shortcut_search {
     const size_t placed = current.size();
     snap& s = *snaps[placed];
     while (!found && !out_of_budget) {
-      const int left = (lm_grid_until - t + lm_grid - 1) / lm_grid;
+      const int left = (lm_grid_until - t + grid - 1) / grid;
       if (left < k - static_cast<int>(placed)) return;
       s.take();
       for (size_t i = 0; i < c.slots.size() && !found && !out_of_budget; ++i) {
@@ -388,12 +429,12 @@ struct shortcut_search {
         done[i] = true;
         int tt = t;
         const bool last = static_cast<int>(placed) + 1 == k;
-        const int o = run({}, 0, tt, last ? lm_run_limit : t + lm_grid);
+        const int o = run({}, 0, tt, last ? lm_run_limit : t + grid);
         if (o == 1) {
           found = true;
           win = current;
         } else if (o == 0 && !last) {
-          walk(t + lm_grid);
+          walk(t + grid);
         }
         done[i] = false;
         current.pop_back();
@@ -401,27 +442,48 @@ struct shortcut_search {
       }
       if (found || out_of_budget) return;
       s.put();
+      const uint64_t before = motion_hash();
       int tt = t;
-      if (run({}, 0, tt, t + lm_grid, nullptr, false) != 0) return;
-      t += lm_grid;
+      if (run({}, 0, tt, t + grid, nullptr, false) != 0) return;
+      // A world that is back where it was a grid step ago repeats itself:
+      // every later placement plays as one already tried, only later.
+      if (motion_hash() == before) return;
+      t += grid;
     }
   }
 };
 
+// Searches every sequence of k cuts on a grid; true when one wins (out.fewest
+// set). *complete is false when the budget ran out first.
+bool search_shortcuts(context& c, int k, int grid, int64_t budget_end, lm_stats& out, bool* complete) {
+  shortcut_search s{c, k, grid, budget_end, false, false, {}, {}, std::vector<bool>(c.slots.size(), false), {}};
+  for (int i = 0; i <= k; ++i) s.snaps.push_back(std::make_unique<snap>());
+  c.root.put();
+  s.walk(0);
+  *complete = !s.out_of_budget;
+  if (!s.found) return false;
+  out.fewest_cuts = static_cast<int>(s.win.size());
+  out.fewest = s.win;
+  return true;
+}
+
+// First a quick pass on the coarse grid (its points are points of the fine
+// grid, so a win there is a win on the fine grid), then the fine grid.
 void measure_shortcuts(context& c, lm_stats& out) {
+  const int64_t coarse_end = g_steps + lm_coarse_budget;
   const int64_t budget_end = g_steps + lm_shortcut_budget;
+  bool complete = false;
   for (int k = 1; k < out.intended; ++k) {
-    shortcut_search s{c, k, budget_end, false, false, {}, {}, std::vector<bool>(c.slots.size(), false), {}};
-    for (int i = 0; i <= k; ++i) s.snaps.push_back(std::make_unique<snap>());
-    c.root.put();
-    s.walk(0);
-    if (s.found) {
-      out.fewest_cuts = static_cast<int>(s.win.size());
-      out.fewest = s.win;
+    if (search_shortcuts(c, k, lm_coarse_grid, coarse_end, out, &complete)) return;
+    if (!complete) break;
+    out.coarse_searched_cuts = k;
+  }
+  for (int k = 1; k < out.intended; ++k) {
+    if (search_shortcuts(c, k, lm_grid, budget_end, out, &complete)) {
       out.searched_cuts = k;
       return;
     }
-    if (s.out_of_budget) return;
+    if (!complete) return;
     out.searched_cuts = k;
   }
 }
@@ -738,7 +800,11 @@ std::vector<std::string> lm_stats_lines(const lf_level& lv, const lm_stats& s) {
     fewer += "none wins";
   } else {
     fewer += "none wins with up to " + std::to_string(s.searched_cuts) + " (" +
-             std::to_string(s.searched_cuts + 1) + " searched in part)";
+             std::to_string(s.searched_cuts + 1) + " searched in part";
+    if (s.coarse_searched_cuts > s.searched_cuts)
+      fewer += "; on the " + std::to_string(lm_coarse_grid) + "-step grid up to " +
+               std::to_string(s.coarse_searched_cuts);
+    fewer += ")";
   }
   out.push_back(fewer);
   std::string win = "  windows:";
@@ -752,19 +818,12 @@ std::vector<std::string> lm_stats_lines(const lf_level& lv, const lm_stats& s) {
   }
   if (tight >= 0) win += "; tightest " + std::to_string(tight) + " steps";
   out.push_back(win);
-  std::string like = "  closest earlier level: ";
-  if (s.likeness.empty()) {
-    like += "none";
-  } else {
-    const lm_likeness& l = s.likeness.front();
-    like += std::to_string(l.level) + " (layout " + fmt("%.0f", 100 * l.contained) + " % contained, taps " +
-            std::to_string(l.taps_replayed) + " of " + std::to_string(l.taps) + " repeated)";
-  }
-  out.push_back(like);
+  // Only the flags: the closest level's share moves whenever an earlier
+  // level changes (talvex-solve --likeness shows it).
   std::string flags;
   for (const lm_likeness& l : s.likeness)
     if (l.flagged) flags += (flags.empty() ? "" : ", ") + std::to_string(l.level);
-  if (!flags.empty()) out.push_back("  copies of earlier levels: " + flags);
+  out.push_back("  copies of earlier levels: " + (flags.empty() ? std::string("none") : flags));
   for (const std::string& u : s.under_buttons) out.push_back("  " + u);
   return out;
 }

@@ -29,7 +29,9 @@ constexpr int lm_order_gap = 15;         // steps between cuts in the order runs
 constexpr int lm_order_cap = 720;        // orders tried at most
 constexpr int lm_grid = 10;              // the shortcut search's grid
 constexpr int lm_grid_until = 600;       // the grid runs over 0..590
-constexpr int64_t lm_shortcut_budget = 1000000;  // simulated steps for the shortcut search
+constexpr int lm_coarse_grid = 60;      // the shortcut search's first, quick pass
+constexpr int64_t lm_coarse_budget = 800000;     // simulated steps for that pass
+constexpr int64_t lm_shortcut_budget = 1600000;  // simulated steps for both passes
 constexpr int lm_window_reach = 600;     // a cut's window is looked for this far either way
 
 // One cut by rope slot.
@@ -81,9 +83,12 @@ struct lm_stats {
   int orders_won_unintended = 0;  // won although no `order` line allows it (order levels only)
   std::vector<int> first_won_order;  // rope slots of one winning order (empty if none)
   std::vector<int> first_bad_order;  // one winning order that no `order` line allows
-  // The fewest cuts that win on the grid, searched from 1 up to intended - 1.
+  // The fewest cuts that win on the grid, searched from 1 up to intended - 1,
+  // first on the coarse grid, then on the fine one (a coarse win is the
+  // fewest only as far as the fine search came).
   int fewest_cuts = 0;        // 0 when no search found a win
   int searched_cuts = 0;      // the search covered every sequence of up to this many cuts
+  int coarse_searched_cuts = 0;  // the same on the coarse grid
   std::vector<lm_cut> fewest; // the first winning sequence with fewest_cuts cuts
   // Each intended cut's window, in the solution's order.
   std::vector<lm_window> windows;
