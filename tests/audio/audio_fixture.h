@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/audio.h"
@@ -24,6 +27,32 @@
 namespace audio_test {
 
 // ---- MIDI file pieces ----
+// A sound device thread for the thread tests: refills one block after another
+// until stopped, pausing between blocks as a real device does (without the
+// pause the refill would take the lock straight back and starve the game
+// thread). `blocks` counts the refills so far.
+struct pretend_device {
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  std::thread thread{[this] {
+    int16_t block[2048];
+    while (!stop.load()) {
+      zu_audio_refill(block, 2048);
+      blocks.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }};
+  // Waits until the device has refilled two more blocks.
+  void wait_two_blocks() {
+    const int seen = blocks.load();
+    while (blocks.load() < seen + 2) std::this_thread::yield();
+  }
+  void finish() {
+    stop.store(true);
+    thread.join();
+  }
+};
+
 inline byte_block vlq(uint32_t v) {
   byte_block out;
   uint8_t groups[5];

@@ -33,16 +33,7 @@ TEST_F(audio_free, samples_and_songs_are_freed_and_made_again_while_blocks_are_r
   pack.add(type_midi, "Music_Notes", song_file(cat({notes, end_of_track(10)})));
   open();
 
-  std::atomic<bool> stop{false};
-  std::atomic<int> blocks{0};
-  std::thread device([&] {
-    int16_t block[2048];
-    while (!stop.load()) {
-      zu_audio_refill(block, 2048);
-      blocks.fetch_add(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  });
+  pretend_device device;
 
   zu_packres* sounds[] = {samp("snd_A"), samp("snd_B"), samp("ins_Loop")};
   zu_packres* song = midi("Music_Notes");
@@ -60,14 +51,12 @@ TEST_F(audio_free, samples_and_songs_are_freed_and_made_again_while_blocks_are_r
       ++freed;
     }
     if (i % 50 == 0) {
-      const int seen = blocks.load();
-      while (blocks.load() < seen + 2) std::this_thread::yield();
+      device.wait_two_blocks();
     }
   }
-  stop.store(true);
-  device.join();
+  device.finish();
   EXPECT_EQ(freed, 500);
-  EXPECT_GE(blocks.load(), 60);
+  EXPECT_GE(device.blocks.load(), 60);
 
   // Freed samples play nothing and free their voices; made again, they play.
   for (zu_packres* s : sounds) freeres(s);

@@ -33,19 +33,7 @@ TEST_F(audio_stress, game_thread_changes_everything_while_blocks_are_refilled) {
   pack.add(type_midi, "Music_Busy", song_file(cat({busy, end_of_track(10)})));
   open();
 
-  std::atomic<bool> stop{false};
-  std::atomic<int> blocks{0};
-  std::thread device([&] {
-    int16_t block[2048];
-    while (!stop.load()) {
-      zu_audio_refill(block, 2048);
-      blocks.fetch_add(1);
-      // A real device plays the block before it asks again; without this
-      // pause the refill would take the lock straight back and starve the
-      // game thread.
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  });
+  pretend_device device;
 
   zu_packres* sounds[] = {samp("snd_A"), samp("snd_B")};
   zu_packres* songs[] = {midi("Music_Short"), midi("Music_Busy")};
@@ -70,14 +58,12 @@ TEST_F(audio_stress, game_thread_changes_everything_while_blocks_are_refilled) {
     if (i % 17 == 0) (void)voice_state(i % 64);
     if (i % 100 == 0) {
       // Give the device thread room to run between bursts.
-      const int seen = blocks.load();
-      while (blocks.load() < seen + 2) std::this_thread::yield();
+      device.wait_two_blocks();
     }
   }
-  stop.store(true);
-  device.join();
+  device.finish();
   EXPECT_GT(started, 0);
-  EXPECT_GE(blocks.load(), 60);  // at least two blocks at each of the 30 pauses
+  EXPECT_GE(device.blocks.load(), 60);  // at least two blocks at each of the 30 pauses
 
   // Everything is still consistent afterwards.
   zu_music_enable(1);
