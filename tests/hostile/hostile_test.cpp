@@ -358,11 +358,13 @@ TEST_P(Hostile, EndsCleanlyWithAMessage) {
     fs::copy_file(bin + "/talvex", w.pack_dir + "talvex");
     const std::map<std::string, std::string> env = {
         {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", dirs.root + "/xdg"}};
-    // A game that starts is closed (as a player closes the window) once it
+    // A game that goes on is closed (as a player closes the window) once it
     // has said what it found: settings are read at start-up, after the
-    // display is open. Without the message it is closed after 20 s.
+    // display is open. A game that must refuse is left to exit by itself, so
+    // that the close never races its own exit (a slow one under the
+    // sanitizers). Either is closed after 20 s.
     const auto start = std::chrono::steady_clock::now();
-    const std::string message = c.message;
+    const std::string message = c.expect == outcome::clean ? c.message : "";
     r = run({w.pack_dir + "talvex"}, env, err_path, [start, err_path, message] {
       std::ifstream in(err_path);
       const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

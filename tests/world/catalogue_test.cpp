@@ -159,25 +159,25 @@ TEST(CatalogueWithPack, MissingNamesLeaveHandlesEmptyAndOutlinesIntact) {
   const int16_t frames[4] = {0, 1, 2, 3};
   pb.add(type_samp, "snd_Wood", make_sample_resource16(frames, 4));
   {
-    test_pack files;  // the game's registry while the catalogue is built
+    test_pack files;  // the game's registry, open while the handles are checked
     files.registry().addtype(type_imag, nullptr, nullptr);
     files.registry().addtype(type_samp, nullptr, nullptr);
     ASSERT_EQ(files.open(pb), 0);
     build_catalogue();
-  }
 
-  EXPECT_EQ(scene_image_types[8].image, nullptr);  // Platform9 is missing
-  EXPECT_EQ(scene_image_types[8].segment_count, 4);
-  ASSERT_NE(scene_image_types[8].segments[0].sound, nullptr);
-  EXPECT_EQ(scene_image_types[8].segments[0].sound->name, "snd_Wood");
-  ASSERT_NE(scene_image_types[9].image, nullptr);
-  EXPECT_EQ(scene_image_types[9].image->name, "Platform10");
-  ASSERT_NE(rig_types[0].quads[0].image, nullptr);
-  EXPECT_EQ(rig_types[0].quads[0].image->name, "Pot_Red");
-  EXPECT_EQ(rig_types[4].segments[3].sound, rig_types[4].segments[0].sound);
-  EXPECT_EQ(rig_types[4].segments[4].sound, nullptr);  // unused segments keep the default
-  EXPECT_EQ(pot_sound, nullptr);
-  build_catalogue();  // leave no handles into the closed pack
+    EXPECT_EQ(scene_image_types[8].image, nullptr);  // Platform9 is missing
+    EXPECT_EQ(scene_image_types[8].segment_count, 4);
+    ASSERT_NE(scene_image_types[8].segments[0].sound, nullptr);
+    EXPECT_EQ(scene_image_types[8].segments[0].sound->name, "snd_Wood");
+    ASSERT_NE(scene_image_types[9].image, nullptr);
+    EXPECT_EQ(scene_image_types[9].image->name, "Platform10");
+    ASSERT_NE(rig_types[0].quads[0].image, nullptr);
+    EXPECT_EQ(rig_types[0].quads[0].image->name, "Pot_Red");
+    EXPECT_EQ(rig_types[4].segments[3].sound, rig_types[4].segments[0].sound);
+    EXPECT_EQ(rig_types[4].segments[4].sound, nullptr);  // unused segments keep the default
+    EXPECT_EQ(pot_sound, nullptr);
+    build_catalogue();  // the pack closes next: leave no handles into it
+  }
 }
 
 }  // namespace
