@@ -115,112 +115,123 @@ int duration_of(const std::string& s, size_t& i) {
   }
 }
 
+// Splits a voice's line into tokens; "(" may open a group at the start of a
+// note and ")xN" close it at its end: "(g3/8 d4)x2" reads as "( g3/8 d4 )x2".
+std::vector<std::string> part_tokens(const std::string& text) {
+  std::vector<std::string> tokens;
+  std::istringstream in(text);
+  std::string w;
+  while (in >> w) {
+    while (w.size() > 1 && w[0] == '(') {
+      tokens.push_back("(");
+      w.erase(0, 1);
+    }
+    const auto close = w.find(')');
+    if (close != std::string::npos && close > 0) {
+      tokens.push_back(w.substr(0, close));
+      tokens.push_back(w.substr(close));
+    } else {
+      tokens.push_back(w);
+    }
+  }
+  return tokens;
+}
+
+// An open "(" group: where its notes and its time begin.
+struct group {
+  size_t first_note;
+  int start;
+};
+
+// Closes the innermost group with the token ")" or ")xN", repeating its
+// notes N times in all.
+bool close_group(compiler& c, const std::string& tok, std::vector<group>& groups, voice_part& part) {
+  if (groups.empty()) return c.fail("')' without '('");
+  int times = 1;
+  if (tok.size() > 1) {
+    if (tok[1] != 'x') return c.fail("expected ')xN', got " + tok);
+    times = std::atoi(tok.c_str() + 2);
+    if (times < 1 || times > 64) return c.fail("bad repeat count " + tok);
+  }
+  const group g = groups.back();
+  groups.pop_back();
+  const int span = part.length - g.start;
+  const std::vector<note> body(part.notes.begin() + static_cast<long>(g.first_note), part.notes.end());
+  for (int r = 1; r < times; ++r) {
+    for (note n : body) {
+      n.start += span * r;
+      part.notes.push_back(n);
+    }
+  }
+  part.length += span * (times - 1);
+  return true;
+}
+
+// Reads one note, chord (c4:e4:g4), rest (r) or drum hit (x, X accent, o
+// ghost), with its optional duration and accents, and appends it to `part`.
+bool add_note(compiler& c, const voice_decl& v, const std::string& tok, voice_part& part, int& dur, int vel) {
+  size_t i = 0;
+  std::vector<int> keys;
+  int hit_vel = vel;
+  bool rest = false;
+  if (tok[0] == 'r') {
+    rest = true;
+    i = 1;
+  } else if (tok[0] == 'x' || tok[0] == 'X' || tok[0] == 'o') {
+    if (!v.drum) return c.fail("drum hit in the pitched voice " + v.name);
+    keys.push_back(v.drum_key);
+    hit_vel = tok[0] == 'X' ? std::min(127, vel + 20) : tok[0] == 'o' ? std::max(1, vel - 30) : vel;
+    i = 1;
+  } else {
+    for (;;) {
+      const int p = pitch_of(tok, i);
+      if (p < 0) return c.fail("cannot read the note '" + tok + "'");
+      keys.push_back(p);
+      if (i < tok.size() && tok[i] == ':') {
+        ++i;
+        continue;
+      }
+      break;
+    }
+  }
+  if (i < tok.size() && tok[i] == '/') {
+    dur = duration_of(tok, i);
+    if (dur <= 0) return c.fail("bad duration in '" + tok + "'");
+  }
+  while (i < tok.size() && (tok[i] == '!' || tok[i] == '?')) {
+    hit_vel = tok[i] == '!' ? std::min(127, hit_vel + 16) : std::max(1, hit_vel - 24);
+    ++i;
+  }
+  if (i != tok.size()) return c.fail("unexpected '" + tok.substr(i) + "' in '" + tok + "'");
+  if (!rest) {
+    for (int k : keys) part.notes.push_back({part.length, dur, k, hit_vel});
+  }
+  part.length += dur;
+  return true;
+}
+
 // Parses one voice's tokens, appending to `part`. `dur` and `vel` carry the
 // sticky duration and velocity between lines of the same section.
 bool parse_part(compiler& c, const voice_decl& v, const std::string& text, int bar_ticks, voice_part& part,
                 int& dur, int& vel) {
-  // Tokens; "(" may open a group at the start of a note and ")xN" close it
-  // at its end: "(g3/8 d4)x2" reads as "( g3/8 d4 )x2".
-  std::vector<std::string> tokens;
-  {
-    std::istringstream in(text);
-    std::string w;
-    while (in >> w) {
-      while (w.size() > 1 && w[0] == '(') {
-        tokens.push_back("(");
-        w.erase(0, 1);
-      }
-      const auto close = w.find(')');
-      if (close != std::string::npos && close > 0) {
-        tokens.push_back(w.substr(0, close));
-        tokens.push_back(w.substr(close));
-      } else {
-        tokens.push_back(w);
-      }
-    }
-  }
-  struct group {
-    size_t first_note;
-    int start;
-  };
   std::vector<group> groups;
-  for (const std::string& tok : tokens) {
+  for (const std::string& tok : part_tokens(text)) {
     if (tok == "|") {
       // Bars are counted from the section's start.
       if (bar_ticks > 0 && part.length % bar_ticks != 0) {
         return c.fail("voice " + v.name + ": bar line " + std::to_string(part.length % bar_ticks) +
                       " ticks into a bar of " + std::to_string(bar_ticks));
       }
-      continue;
-    }
-    if (tok == "(") {
+    } else if (tok == "(") {
       groups.push_back({part.notes.size(), part.length});
-      continue;
-    }
-    if (tok[0] == ')') {
-      if (groups.empty()) return c.fail("')' without '('");
-      int times = 1;
-      if (tok.size() > 1) {
-        if (tok[1] != 'x') return c.fail("expected ')xN', got " + tok);
-        times = std::atoi(tok.c_str() + 2);
-        if (times < 1 || times > 64) return c.fail("bad repeat count " + tok);
-      }
-      const group g = groups.back();
-      groups.pop_back();
-      const int span = part.length - g.start;
-      const std::vector<note> body(part.notes.begin() + static_cast<long>(g.first_note), part.notes.end());
-      for (int r = 1; r < times; ++r) {
-        for (note n : body) {
-          n.start += span * r;
-          part.notes.push_back(n);
-        }
-      }
-      part.length += span * (times - 1);
-      continue;
-    }
-    if (tok[0] == 'v' && tok.size() > 1 && std::isdigit(static_cast<unsigned char>(tok[1]))) {
+    } else if (tok[0] == ')') {
+      if (!close_group(c, tok, groups, part)) return false;
+    } else if (tok[0] == 'v' && tok.size() > 1 && std::isdigit(static_cast<unsigned char>(tok[1]))) {
       vel = std::atoi(tok.c_str() + 1);
       if (vel < 1 || vel > 127) return c.fail("velocity out of range: " + tok);
-      continue;
+    } else if (!add_note(c, v, tok, part, dur, vel)) {
+      return false;
     }
-    // A note, chord (c4:e4:g4), rest (r) or drum hit (x, X accent, o ghost).
-    size_t i = 0;
-    std::vector<int> keys;
-    int hit_vel = vel;
-    bool rest = false;
-    if (tok[0] == 'r') {
-      rest = true;
-      i = 1;
-    } else if (tok[0] == 'x' || tok[0] == 'X' || tok[0] == 'o') {
-      if (!v.drum) return c.fail("drum hit in the pitched voice " + v.name);
-      keys.push_back(v.drum_key);
-      hit_vel = tok[0] == 'X' ? std::min(127, vel + 20) : tok[0] == 'o' ? std::max(1, vel - 30) : vel;
-      i = 1;
-    } else {
-      for (;;) {
-        const int p = pitch_of(tok, i);
-        if (p < 0) return c.fail("cannot read the note '" + tok + "'");
-        keys.push_back(p);
-        if (i < tok.size() && tok[i] == ':') {
-          ++i;
-          continue;
-        }
-        break;
-      }
-    }
-    if (i < tok.size() && tok[i] == '/') {
-      dur = duration_of(tok, i);
-      if (dur <= 0) return c.fail("bad duration in '" + tok + "'");
-    }
-    while (i < tok.size() && (tok[i] == '!' || tok[i] == '?')) {
-      hit_vel = tok[i] == '!' ? std::min(127, hit_vel + 16) : std::max(1, hit_vel - 24);
-      ++i;
-    }
-    if (i != tok.size()) return c.fail("unexpected '" + tok.substr(i) + "' in '" + tok + "'");
-    if (!rest) {
-      for (int k : keys) part.notes.push_back({part.length, dur, k, hit_vel});
-    }
-    part.length += dur;
   }
   if (!groups.empty()) return c.fail("'(' without ')'");
   return true;
@@ -248,182 +259,205 @@ void put_be(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-}  // namespace
-
-song_result compile_song(const std::string& text, const std::string& file_name,
-                         const std::map<std::string, song_instrument>& instruments,
-                         const std::vector<double>* velocity_scale) {
-  song_result res;
-  compiler c;
-  c.file = file_name;
+// A song as written: its settings, voices and sections, and the order in
+// which the sections play.
+struct song_source {
   double bpm = 100;
   double gain = 1.0;  // scales every controller-7 volume
   int bar_ticks = song_division * 4;
   std::vector<voice_decl> voices;
   std::map<std::string, section> sections;
   std::vector<std::pair<std::string, int>> order;  // section, transposition
-  section* open = nullptr;
-  std::map<std::string, std::pair<int, int>> sticky;  // voice -> duration, velocity within the open section
 
-  auto find_voice = [&](const std::string& name) -> const voice_decl* {
+  const voice_decl* find_voice(const std::string& name) const {
     for (const auto& v : voices) {
       if (v.name == name) return &v;
     }
     return nullptr;
-  };
-
-  std::istringstream in(text);
-  std::string raw;
-  while (std::getline(in, raw)) {
-    ++c.line;
-    // '#' starts a comment at the start of a word ("g#4" is a note).
-    for (size_t h = raw.find('#'); h != std::string::npos; h = raw.find('#', h + 1)) {
-      if (h == 0 || raw[h - 1] == ' ' || raw[h - 1] == '\t') {
-        raw.resize(h);
-        break;
-      }
-    }
-    std::istringstream words(raw);
-    std::string cmd;
-    if (!(words >> cmd)) continue;
-    if (open && cmd.back() == ':') {
-      const std::string name = cmd.substr(0, cmd.size() - 1);
-      const voice_decl* v = find_voice(name);
-      if (!v) {
-        c.fail("unknown voice " + name);
-        break;
-      }
-      voice_part& part = open->parts[name];
-      if (part.line == 0) {
-        part.line = c.line;
-        sticky[name] = {song_division, v->velocity};
-      }
-      std::string rest;
-      std::getline(words, rest);
-      if (!parse_part(c, *v, rest, bar_ticks, part, sticky[name].first, sticky[name].second)) break;
-      continue;
-    }
-    if (cmd == "gain") {
-      words >> gain;
-      if (gain <= 0 || gain > 1) c.fail("gain must lie in (0, 1]");
-    } else if (cmd == "tempo") {
-      words >> bpm;
-      if (bpm < 30 || bpm > 300) c.fail("tempo out of range");
-    } else if (cmd == "meter") {
-      std::string m;
-      words >> m;
-      int num = 0, den = 0;
-      if (std::sscanf(m.c_str(), "%d/%d", &num, &den) != 2 || num < 1 || (den != 2 && den != 4 && den != 8)) {
-        c.fail("bad meter " + m);
-      } else {
-        bar_ticks = num * song_division * 4 / den;
-      }
-    } else if (cmd == "voice") {
-      voice_decl v;
-      words >> v.name;
-      std::string w;
-      while (words >> w) {
-        const auto eq = w.find('=');
-        const std::string key = w.substr(0, eq);
-        const std::string val = eq == std::string::npos ? "" : w.substr(eq + 1);
-        if (key == "inst") {
-          v.insts = split_list(val);
-        } else if (key == "ch") {
-          for (const std::string& ch : split_list(val)) v.channels.push_back(std::atoi(ch.c_str()));
-        } else if (key == "vol") {
-          v.volume = std::atoi(val.c_str());
-        } else if (key == "vel") {
-          v.velocity = std::atoi(val.c_str());
-        } else if (key == "gate") {
-          v.gate = std::atof(val.c_str());
-        } else if (key == "shift") {
-          v.shift = std::atoi(val.c_str());
-        } else if (key == "drum") {
-          v.drum = true;
-        } else {
-          c.fail("unknown voice option " + key);
-        }
-      }
-      for (const std::string& inst : v.insts) {
-        auto it = instruments.find(inst);
-        if (it == instruments.end()) {
-          c.fail("voice " + v.name + ": unknown instrument '" + inst + "'");
-        } else {
-          v.programs.push_back(it->second.program);
-          v.root_keys.push_back(it->second.root_key);
-        }
-      }
-      if (v.insts.empty()) c.fail("voice " + v.name + " needs inst=");
-      if (v.channels.size() != v.insts.size()) c.fail("voice " + v.name + ": one channel for each instrument");
-      if (v.drum && v.insts.size() > 1) c.fail("drum voice " + v.name + " with several instruments");
-      for (size_t i = 1; i < v.root_keys.size(); ++i) {
-        if (v.root_keys[i] <= v.root_keys[i - 1]) c.fail("voice " + v.name + ": instruments from low to high");
-      }
-      for (int ch : v.channels) {
-        if (ch < 0 || ch > 15) c.fail("channel out of range");
-        for (const auto& o : voices) {
-          if (std::count(o.channels.begin(), o.channels.end(), ch)) {
-            c.fail("voices " + o.name + " and " + v.name + " share a channel");
-          }
-        }
-      }
-      for (size_t i = 0; i < v.channels.size(); ++i) {
-        for (size_t j = 0; j < i; ++j) {
-          if (v.channels[i] == v.channels[j]) c.fail("voice " + v.name + " names a channel twice");
-        }
-      }
-      for (const auto& o : voices) {
-        if (o.name == v.name) c.fail("voice " + v.name + " declared twice");
-      }
-      if (v.volume < 0 || v.volume > 127 || v.velocity < 1 || v.velocity > 127) c.fail("volume out of range");
-      if (v.gate <= 0 || v.gate > 1) c.fail("gate must lie in (0, 1]");
-      voices.push_back(v);
-    } else if (cmd == "section") {
-      std::string name;
-      words >> name;
-      if (name.empty() || sections.count(name)) {
-        c.fail("section needs a new name");
-      } else {
-        open = &sections[name];
-        open->name = name;
-        open->line = c.line;
-        sticky.clear();
-      }
-    } else if (cmd == "vol") {
-      std::string name;
-      int value = -1;
-      words >> name >> value;
-      if (!open) c.fail("vol outside a section");
-      else if (!find_voice(name)) c.fail("unknown voice " + name);
-      else if (value < 0 || value > 127) c.fail("volume out of range");
-      else open->volumes.push_back({name, value});
-    } else if (cmd == "end") {
-      if (!open) c.fail("end without section");
-      open = nullptr;
-    } else if (cmd == "song") {
-      std::string s;
-      while (words >> s) {
-        int shift = 0;
-        const auto sign = s.find_first_of("+-");
-        std::string name = s;
-        if (sign != std::string::npos) {
-          shift = std::atoi(s.c_str() + sign);
-          name = s.substr(0, sign);
-        }
-        order.push_back({name, shift});
-      }
-    } else {
-      c.fail("unknown command '" + cmd + "'");
-    }
-    if (!c.error.empty()) break;
   }
-  if (c.error.empty() && open) c.fail("section " + open->name + " has no end");
-  if (c.error.empty() && order.empty()) c.fail("no song line");
-  if (c.error.empty() && voices.empty()) c.fail("no voices");
+};
 
-  // Section lengths: every voice that plays in a section fills it exactly.
+// What reading the lines carries from one line to the next.
+struct song_reader {
+  compiler c;
+  song_source song;
+  section* open = nullptr;                            // the section being written
+  std::map<std::string, std::pair<int, int>> sticky;  // voice -> duration, velocity within it
+};
+
+// Cuts a comment off a line: '#' starts one at the start of a word ("g#4"
+// is a note).
+void strip_comment(std::string& raw) {
+  for (size_t h = raw.find('#'); h != std::string::npos; h = raw.find('#', h + 1)) {
+    if (h == 0 || raw[h - 1] == ' ' || raw[h - 1] == '\t') {
+      raw.resize(h);
+      return;
+    }
+  }
+}
+
+// Checks a declared voice against its instruments and the voices before it.
+void check_voice(compiler& c, const voice_decl& v, const std::vector<voice_decl>& voices) {
+  if (v.insts.empty()) c.fail("voice " + v.name + " needs inst=");
+  if (v.channels.size() != v.insts.size()) c.fail("voice " + v.name + ": one channel for each instrument");
+  if (v.drum && v.insts.size() > 1) c.fail("drum voice " + v.name + " with several instruments");
+  for (size_t i = 1; i < v.root_keys.size(); ++i) {
+    if (v.root_keys[i] <= v.root_keys[i - 1]) c.fail("voice " + v.name + ": instruments from low to high");
+  }
+  for (int ch : v.channels) {
+    if (ch < 0 || ch > 15) c.fail("channel out of range");
+    for (const auto& o : voices) {
+      if (std::count(o.channels.begin(), o.channels.end(), ch)) {
+        c.fail("voices " + o.name + " and " + v.name + " share a channel");
+      }
+    }
+  }
+  for (size_t i = 0; i < v.channels.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (v.channels[i] == v.channels[j]) c.fail("voice " + v.name + " names a channel twice");
+    }
+  }
+  for (const auto& o : voices) {
+    if (o.name == v.name) c.fail("voice " + v.name + " declared twice");
+  }
+  if (v.volume < 0 || v.volume > 127 || v.velocity < 1 || v.velocity > 127) c.fail("volume out of range");
+  if (v.gate <= 0 || v.gate > 1) c.fail("gate must lie in (0, 1]");
+}
+
+// "voice NAME inst=A,B ch=1,2 vol= vel= gate= shift= drum".
+void read_voice(compiler& c, std::istringstream& words, const std::map<std::string, song_instrument>& instruments,
+                std::vector<voice_decl>& voices) {
+  voice_decl v;
+  words >> v.name;
+  std::string w;
+  while (words >> w) {
+    const auto eq = w.find('=');
+    const std::string key = w.substr(0, eq);
+    const std::string val = eq == std::string::npos ? "" : w.substr(eq + 1);
+    if (key == "inst") {
+      v.insts = split_list(val);
+    } else if (key == "ch") {
+      for (const std::string& ch : split_list(val)) v.channels.push_back(std::atoi(ch.c_str()));
+    } else if (key == "vol") {
+      v.volume = std::atoi(val.c_str());
+    } else if (key == "vel") {
+      v.velocity = std::atoi(val.c_str());
+    } else if (key == "gate") {
+      v.gate = std::atof(val.c_str());
+    } else if (key == "shift") {
+      v.shift = std::atoi(val.c_str());
+    } else if (key == "drum") {
+      v.drum = true;
+    } else {
+      c.fail("unknown voice option " + key);
+    }
+  }
+  for (const std::string& inst : v.insts) {
+    auto it = instruments.find(inst);
+    if (it == instruments.end()) {
+      c.fail("voice " + v.name + ": unknown instrument '" + inst + "'");
+    } else {
+      v.programs.push_back(it->second.program);
+      v.root_keys.push_back(it->second.root_key);
+    }
+  }
+  check_voice(c, v, voices);
+  voices.push_back(v);
+}
+
+// "song A B+2 C-5": the sections in playing order, each with a transposition.
+void read_order(std::istringstream& words, std::vector<std::pair<std::string, int>>& order) {
+  std::string s;
+  while (words >> s) {
+    int shift = 0;
+    const auto sign = s.find_first_of("+-");
+    std::string name = s;
+    if (sign != std::string::npos) {
+      shift = std::atoi(s.c_str() + sign);
+      name = s.substr(0, sign);
+    }
+    order.push_back({name, shift});
+  }
+}
+
+// A voice's line inside a section: "NAME: notes...".
+void read_part_line(song_reader& r, const std::string& cmd, std::istringstream& words) {
+  const std::string name = cmd.substr(0, cmd.size() - 1);
+  const voice_decl* v = r.song.find_voice(name);
+  if (!v) {
+    r.c.fail("unknown voice " + name);
+    return;
+  }
+  voice_part& part = r.open->parts[name];
+  if (part.line == 0) {
+    part.line = r.c.line;
+    r.sticky[name] = {song_division, v->velocity};
+  }
+  std::string rest;
+  std::getline(words, rest);
+  parse_part(r.c, *v, rest, r.song.bar_ticks, part, r.sticky[name].first, r.sticky[name].second);
+}
+
+// One line of the song; a fault is left in r.c.
+void read_line(song_reader& r, std::string raw, const std::map<std::string, song_instrument>& instruments) {
+  strip_comment(raw);
+  std::istringstream words(raw);
+  std::string cmd;
+  if (!(words >> cmd)) return;
+  compiler& c = r.c;
+  song_source& song = r.song;
+  if (r.open && cmd.back() == ':') {
+    read_part_line(r, cmd, words);
+  } else if (cmd == "gain") {
+    words >> song.gain;
+    if (song.gain <= 0 || song.gain > 1) c.fail("gain must lie in (0, 1]");
+  } else if (cmd == "tempo") {
+    words >> song.bpm;
+    if (song.bpm < 30 || song.bpm > 300) c.fail("tempo out of range");
+  } else if (cmd == "meter") {
+    std::string m;
+    words >> m;
+    int num = 0, den = 0;
+    if (std::sscanf(m.c_str(), "%d/%d", &num, &den) != 2 || num < 1 || (den != 2 && den != 4 && den != 8)) {
+      c.fail("bad meter " + m);
+    } else {
+      song.bar_ticks = num * song_division * 4 / den;
+    }
+  } else if (cmd == "voice") {
+    read_voice(c, words, instruments, song.voices);
+  } else if (cmd == "section") {
+    std::string name;
+    words >> name;
+    if (name.empty() || song.sections.count(name)) {
+      c.fail("section needs a new name");
+    } else {
+      r.open = &song.sections[name];
+      r.open->name = name;
+      r.open->line = c.line;
+      r.sticky.clear();
+    }
+  } else if (cmd == "vol") {
+    std::string name;
+    int value = -1;
+    words >> name >> value;
+    if (!r.open) c.fail("vol outside a section");
+    else if (!song.find_voice(name)) c.fail("unknown voice " + name);
+    else if (value < 0 || value > 127) c.fail("volume out of range");
+    else r.open->volumes.push_back({name, value});
+  } else if (cmd == "end") {
+    if (!r.open) c.fail("end without section");
+    r.open = nullptr;
+  } else if (cmd == "song") {
+    read_order(words, song.order);
+  } else {
+    c.fail("unknown command '" + cmd + "'");
+  }
+}
+
+// Section lengths: every voice that plays in a section fills it exactly.
+void measure_sections(compiler& c, std::map<std::string, section>& sections) {
   for (auto& [name, s] : sections) {
-    if (!c.error.empty()) break;
+    if (!c.error.empty()) return;
     for (const auto& [vn, p] : s.parts) s.length = std::max(s.length, p.length);
     for (const auto& [vn, p] : s.parts) {
       if (p.length != s.length) {
@@ -437,74 +471,85 @@ song_result compile_song(const std::string& text, const std::string& file_name,
       c.fail("section " + name + " is empty");
     }
   }
+}
 
-  std::vector<event> events;
+// One voice's notes in a section that starts at `tick`, transposed by
+// `shift`: each note goes to the instrument recorded nearest below it.
+void place_part(compiler& c, const voice_decl& v, const std::string& vn, const voice_part& p, int tick, int shift,
+                const std::vector<double>* velocity_scale, song_result& res, std::vector<event>& events) {
+  for (const note& n : p.notes) {
+    const int pitch = v.drum ? n.key : n.key + shift + v.shift;
+    size_t which = 0;
+    for (size_t i = 1; i < v.root_keys.size(); ++i) {
+      if (v.root_keys[i] <= pitch) which = i;
+    }
+    const int key = v.drum ? n.key : pitch - v.root_keys[which] + 60;
+    if (key < 8 || key > 127) {
+      c.line = p.line;
+      c.fail("voice " + vn + ": a note falls outside the playable keys");
+      return;
+    }
+    const int on = tick + n.start;
+    const int off = on + std::max(1, static_cast<int>(n.length * v.gate));
+    int velocity = n.velocity;
+    if (velocity_scale && res.notes.size() < velocity_scale->size()) {
+      velocity = std::clamp(static_cast<int>(std::lround(velocity * (*velocity_scale)[res.notes.size()])), 1, 127);
+    }
+    res.notes.push_back({vn, v.insts[which], pitch, key, v.drum, on, off});
+    const auto ch = static_cast<uint8_t>(v.channels[which]);
+    events.push_back({on, 2, {static_cast<uint8_t>(0x90 | ch), static_cast<uint8_t>(key),
+                              static_cast<uint8_t>(velocity)}});
+    events.push_back({off, 0, {static_cast<uint8_t>(0x80 | ch), static_cast<uint8_t>(key), 64}});
+  }
+}
+
+// Lays the sections out in playing order as note and controller events.
+// Returns the length of one pass in ticks.
+int place_sections(compiler& c, const song_source& song, const std::vector<double>* velocity_scale,
+                   song_result& res, std::vector<event>& events) {
   int tick = 0;
-  for (const auto& [name, shift] : order) {
+  for (const auto& [name, shift] : song.order) {
     if (!c.error.empty()) break;
-    auto it = sections.find(name);
-    if (it == sections.end()) {
+    auto it = song.sections.find(name);
+    if (it == song.sections.end()) {
       c.fail("song: unknown section " + name);
       break;
     }
     const section& s = it->second;
     for (const auto& [vn, value] : s.volumes) {
-      const voice_decl* v = find_voice(vn);
-      for (int ch : v->channels) {
-        events.push_back({tick, 1, {static_cast<uint8_t>(0xB0 | ch), 7, static_cast<uint8_t>(std::lround(value * gain))}});
+      for (int ch : song.find_voice(vn)->channels) {
+        events.push_back(
+            {tick, 1, {static_cast<uint8_t>(0xB0 | ch), 7, static_cast<uint8_t>(std::lround(value * song.gain))}});
       }
     }
     for (const auto& [vn, p] : s.parts) {
-      const voice_decl* v = find_voice(vn);
-      for (const note& n : p.notes) {
-        const int pitch = v->drum ? n.key : n.key + shift + v->shift;
-        size_t which = 0;
-        for (size_t i = 1; i < v->root_keys.size(); ++i) {
-          if (v->root_keys[i] <= pitch) which = i;
-        }
-        const int key = v->drum ? n.key : pitch - v->root_keys[which] + 60;
-        if (key < 8 || key > 127) {
-          c.line = p.line;
-          c.fail("voice " + vn + ": a note falls outside the playable keys");
-          break;
-        }
-        const int on = tick + n.start;
-        const int off = on + std::max(1, static_cast<int>(n.length * v->gate));
-        int velocity = n.velocity;
-        if (velocity_scale && res.notes.size() < velocity_scale->size()) {
-          velocity = std::clamp(static_cast<int>(std::lround(velocity * (*velocity_scale)[res.notes.size()])), 1, 127);
-        }
-        res.notes.push_back({vn, v->insts[which], pitch, key, v->drum, on, off});
-        const auto ch = static_cast<uint8_t>(v->channels[which]);
-        events.push_back({on, 2, {static_cast<uint8_t>(0x90 | ch), static_cast<uint8_t>(key),
-                                  static_cast<uint8_t>(velocity)}});
-        events.push_back({off, 0, {static_cast<uint8_t>(0x80 | ch), static_cast<uint8_t>(key), 64}});
-      }
+      place_part(c, *song.find_voice(vn), vn, p, tick, shift, velocity_scale, res, events);
+      if (!c.error.empty()) break;
     }
     tick += s.length;
   }
-  if (!c.error.empty()) {
-    res.error = c.error;
-    return res;
-  }
+  return tick;
+}
+
+// The file: tempo, each voice's program and volume, the events, and the end
+// of track exactly one pass (`ticks`) after the start, so that the loop
+// keeps time. Returns the microseconds of a quarter note.
+uint32_t write_midi(const song_source& song, std::vector<event>& events, int ticks, song_result& res) {
   std::stable_sort(events.begin(), events.end(),
                    [](const event& a, const event& b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
-
-  // The track: tempo, each voice's program and volume, the notes, and the end
-  // of track exactly one pass after the start, so that the loop keeps time.
   std::vector<uint8_t> trk;
-  const auto usec = static_cast<uint32_t>(60000000.0 / bpm + 0.5);
+  const auto usec = static_cast<uint32_t>(60000000.0 / song.bpm + 0.5);
   put_vlq(trk, 0);
   trk.insert(trk.end(), {0xFF, 0x51, 0x03});
   put_be(trk, usec, 3);
-  for (const auto& v : voices) {
+  for (const auto& v : song.voices) {
     for (size_t i = 0; i < v.channels.size(); ++i) {
       const auto ch = static_cast<uint8_t>(v.channels[i]);
       put_vlq(trk, 0);
       trk.push_back(static_cast<uint8_t>(0xC0 | ch));
       trk.push_back(static_cast<uint8_t>(v.programs[i]));
       put_vlq(trk, 0);
-      trk.insert(trk.end(), {static_cast<uint8_t>(0xB0 | ch), 7, static_cast<uint8_t>(std::lround(v.volume * gain))});
+      trk.insert(trk.end(), {static_cast<uint8_t>(0xB0 | ch), 7, static_cast<uint8_t>(std::lround(v.volume * song.gain))});
     }
   }
   int now = 0;
@@ -513,7 +558,7 @@ song_result compile_song(const std::string& text, const std::string& file_name,
     now = e.tick;
     trk.insert(trk.end(), e.bytes.begin(), e.bytes.end());
   }
-  put_vlq(trk, static_cast<uint32_t>(std::max(0, tick - now)));
+  put_vlq(trk, static_cast<uint32_t>(std::max(0, ticks - now)));
   trk.insert(trk.end(), {0xFF, 0x2F, 0x00});
 
   std::vector<uint8_t>& m = res.midi;
@@ -525,8 +570,37 @@ song_result compile_song(const std::string& text, const std::string& file_name,
   m.insert(m.end(), {'M', 'T', 'r', 'k'});
   put_be(m, static_cast<uint32_t>(trk.size()), 4);
   m.insert(m.end(), trk.begin(), trk.end());
+  res.ticks = std::max(ticks, now);
+  return usec;
+}
 
-  res.ticks = std::max(tick, now);
+}  // namespace
+
+song_result compile_song(const std::string& text, const std::string& file_name,
+                         const std::map<std::string, song_instrument>& instruments,
+                         const std::vector<double>* velocity_scale) {
+  song_result res;
+  song_reader r;
+  compiler& c = r.c;
+  c.file = file_name;
+  std::istringstream in(text);
+  std::string raw;
+  while (c.error.empty() && std::getline(in, raw)) {
+    ++c.line;
+    read_line(r, raw, instruments);
+  }
+  if (c.error.empty() && r.open) c.fail("section " + r.open->name + " has no end");
+  if (c.error.empty() && r.song.order.empty()) c.fail("no song line");
+  if (c.error.empty() && r.song.voices.empty()) c.fail("no voices");
+  measure_sections(c, r.song.sections);
+
+  std::vector<event> events;
+  const int ticks = place_sections(c, r.song, velocity_scale, res, events);
+  if (!c.error.empty()) {
+    res.error = c.error;
+    return res;
+  }
+  const uint32_t usec = write_midi(r.song, events, ticks, res);
   res.samples_per_tick = static_cast<int>(usec / (song_division * 45));
   res.seconds = static_cast<double>(res.ticks) * res.samples_per_tick / 22050.0;
   return res;

@@ -143,10 +143,6 @@ int build_check_pack(const std::vector<compiled_song>& songs, const std::vector<
   return 0;
 }
 
-// Plays every song for `seconds` through the game's renderer and prints one
-// line a song: size, pass length, output peak and rms, wrapped synthesizer
-// sums and output samples at the limits. Returns how many songs wrapped or
-// hit the limits, or -1 when the check could not run.
 // Plays a compiled song from memory through the game's renderer.
 int render_compiled(const song_result& song, int64_t count, std::vector<int16_t>& out, render_stats& stats) {
   zu_packres res{};
@@ -209,6 +205,131 @@ int tame_peaks(compiled_song& c, const std::map<std::string, song_instrument>& i
   return 0;
 }
 
+// Tames one song's peaks, plays it for `count` samples and prints one line:
+// size, pass length, softened notes, output peak, loudness, low end, wrapped
+// synthesizer sums and output samples at the limits. Adds its figures to
+// `report` and writes its WAV to wav_dir (when given). Returns the number of
+// limits it fails.
+int check_song(compiled_song& c, const std::map<std::string, song_instrument>& instruments, int64_t count,
+               const std::string& wav_dir, std::vector<song_figures>& report) {
+  if (tame_peaks(c, instruments, count) != 0) {
+    std::fprintf(stderr, "talvex-songc: %s does not compile with softened notes\n", c.name.c_str());
+    return 1;
+  }
+  int softened = 0;
+  for (double v : c.velocity_scale) softened += v < 1.0;
+  std::printf("%-12s %6zu bytes  %5.1f s a pass  %3d notes softened", c.name.c_str(), c.result.midi.size(),
+              c.result.seconds, softened);
+  std::vector<int16_t> out;
+  render_stats stats{};
+  const int result = render_compiled(c.result, count, out, stats);
+  if (result != 0) {
+    std::printf("  does not play (%d)\n", result);
+    return 1;
+  }
+  int failures = 0;
+  song_figures f;
+  f.name = c.name;
+  f.stats = stats;
+  f.pitch = c.pitch;
+  for (int16_t v : out) f.peak = std::max(f.peak, std::abs(static_cast<int>(v)));
+  f.lufs = integrated_loudness(out);
+  f.low_share = energy_share_below(out, low_split_hz);
+  std::printf("  peak %5d  %5.1f LUFS  below 80 Hz %2.0f %%  wraps %lld  limits %lld\n", f.peak, f.lufs,
+              100 * f.low_share, static_cast<long long>(stats.synth_wraps), static_cast<long long>(stats.limit_hits));
+  if (stats.synth_wraps > 0 || stats.limit_hits > 0) ++failures;
+  if (f.lufs < min_song_lufs) {
+    std::fprintf(stderr, "talvex-songc: %s: %.1f LUFS, quieter than %.0f\n", c.name.c_str(), f.lufs, min_song_lufs);
+    ++failures;
+  }
+  if (f.low_share > max_low_share) {
+    std::fprintf(stderr, "talvex-songc: %s: %.0f %% of the energy below %.0f Hz\n", c.name.c_str(), 100 * f.low_share,
+                 low_split_hz);
+    ++failures;
+  }
+  report.push_back(f);
+  if (!wav_dir.empty() && write_wav(wav_dir + "/" + c.name + ".wav", out) != 0) {
+    std::fprintf(stderr, "talvex-songc: cannot write %s.wav\n", c.name.c_str());
+    ++failures;
+  }
+  return failures;
+}
+
+// Plays the effect `name` alone, as the game mixes it, and adds its figures
+// to `report`. 0, or 1 when it cannot be played.
+int check_effect(const std::string& name, std::vector<effect_figures>& report) {
+  zu_packres* res = getres(type_samp, name.c_str());
+  std::vector<int16_t> out;
+  if (!res || render_song(nullptr, 2 * audio_rate, {{res, 0}}, out, nullptr) != 0) {
+    std::fprintf(stderr, "talvex-songc: cannot play %s\n", name.c_str());
+    return 1;
+  }
+  effect_figures f;
+  f.name = name;
+  for (int16_t v : out) f.peak = std::max(f.peak, std::abs(static_cast<int>(v)));
+  f.momentary = max_momentary_loudness(out);
+  f.above_300 = 1 - energy_share_below(out, 300);
+  f.above_1k = 1 - energy_share_below(out, 1000);
+  // Clicks in the frames the game holds, before the mixer's doubling.
+  const auto* sample = static_cast<const zu_sample*>(getobject(res));
+  if (sample && sample->frames() > 0) {
+    const std::vector<int16_t> frames(sample->samples(), sample->samples() + sample->frames());
+    const std::vector<int> clicks = find_clicks(frames);
+    f.clicks = clicks.size();
+    if (getenv("SONGC_CLICKS")) {
+      for (int c : clicks) std::printf("%s click at %.1f ms\n", name.c_str(), c * 1000.0 / audio_rate);
+    }
+  }
+  report.push_back(f);
+  return 0;
+}
+
+// Writes every song's and effect's figures to `path`. 0, or 1 after saying
+// why not.
+int write_loudness_report(const std::string& path, double seconds, const std::vector<song_figures>& songs,
+                          const std::vector<effect_figures>& effects) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    std::fprintf(stderr, "talvex-songc: cannot write %s\n", path.c_str());
+    return 1;
+  }
+  std::fprintf(f, "# %.0f s of each song as the game plays it: integrated loudness (one channel), share of\n"
+                  "# the energy below 80 Hz, output peak, wrapped sums, samples at the limits, notes more\n"
+                  "# than 5 cents off, the worst, the largest distance from a sample's pitch, the lowest note.\n",
+               seconds);
+  std::fprintf(f, "%-12s %7s %6s %6s %6s %6s %10s %6s %6s %8s\n", "song", "LUFS", "<80Hz", "peak", "wraps", "limits",
+               "off", "worst", "transp", "lowest");
+  for (const song_figures& s : songs) {
+    std::fprintf(f, "%-12s %7.1f %5.1f%% %6d %6lld %6lld %4d/%-5d %5.1fc %6d %6.1fHz\n", s.name.c_str(), s.lufs,
+                 100 * s.low_share, s.peak, static_cast<long long>(s.stats.synth_wraps),
+                 static_cast<long long>(s.stats.limit_hits), s.pitch.off, s.pitch.notes, s.pitch.worst_cents,
+                 s.pitch.most_transposed, s.pitch.lowest_hz);
+  }
+  if (!effects.empty()) {
+    double cut = 0;
+    for (const effect_figures& e : effects) {
+      if (e.name == "snd_Cut_Rope") cut = e.momentary;
+    }
+    std::fprintf(f, "\n# Each effect alone as the game mixes it: loudest 400 ms (momentary), that against the\n"
+                    "# cut sound's, share of the energy above 300 Hz and above 1 kHz, output peak, clicks.\n");
+    std::fprintf(f, "%-26s %7s %7s %6s %6s %6s %6s\n", "effect", "LUFS", "vs cut", ">300Hz", ">1kHz", "peak",
+                 "clicks");
+    for (const effect_figures& e : effects) {
+      std::fprintf(f, "%-26s %7.1f %+7.1f %5.1f%% %5.1f%% %6d %6zu\n", e.name.c_str(), e.momentary,
+                   e.momentary - cut, 100 * e.above_300, 100 * e.above_1k, e.peak, e.clicks);
+    }
+    std::fprintf(f, "\n# The cut sound against each song's integrated loudness, LU\n");
+    for (const song_figures& s : songs) std::fprintf(f, "%-12s %+5.1f\n", s.name.c_str(), cut - s.lufs);
+  }
+  std::fclose(f);
+  return 0;
+}
+
+// Plays every song for `seconds` through the game's sequencer and
+// synthesizer, from a temporary pack of the instruments, the map and the
+// songs, and measures every effect named in `effects`. With wav_dir, writes
+// each song's WAV and wav_dir/loudness.txt. Returns how many limits failed,
+// or -1 when the check could not run.
 int check_songs(std::vector<compiled_song>& songs, const std::map<std::string, song_instrument>& instruments,
                 const std::vector<map_binding>& map, const std::string& map_path, const std::string& res_dir,
                 const std::string& wav_dir, const std::vector<std::string>& effects, double seconds) {
@@ -233,76 +354,9 @@ int check_songs(std::vector<compiled_song>& songs, const std::map<std::string, s
       registry.loadall();
       zu_midi_loadmap(getres(type_scrp, "midimap_default"));
       failures = 0;
-      const int64_t count = static_cast<int64_t>(seconds * audio_rate);
-      for (compiled_song& c : songs) {
-        if (tame_peaks(c, instruments, count) != 0) {
-          std::fprintf(stderr, "talvex-songc: %s does not compile with softened notes\n", c.name.c_str());
-          ++failures;
-          continue;
-        }
-        int softened = 0;
-        for (double v : c.velocity_scale) softened += v < 1.0;
-        std::printf("%-12s %6zu bytes  %5.1f s a pass  %3d notes softened", c.name.c_str(), c.result.midi.size(),
-                    c.result.seconds, softened);
-        std::vector<int16_t> out;
-        render_stats stats{};
-        const int result = render_compiled(c.result, count, out, stats);
-        if (result != 0) {
-          std::printf("  does not play (%d)\n", result);
-          ++failures;
-          continue;
-        }
-        song_figures f;
-        f.name = c.name;
-        f.stats = stats;
-        f.pitch = c.pitch;
-        for (int16_t v : out) f.peak = std::max(f.peak, std::abs(static_cast<int>(v)));
-        f.lufs = integrated_loudness(out);
-        f.low_share = energy_share_below(out, low_split_hz);
-        std::printf("  peak %5d  %5.1f LUFS  below 80 Hz %2.0f %%  wraps %lld  limits %lld\n", f.peak, f.lufs,
-                    100 * f.low_share, static_cast<long long>(stats.synth_wraps),
-                    static_cast<long long>(stats.limit_hits));
-        if (stats.synth_wraps > 0 || stats.limit_hits > 0) ++failures;
-        if (f.lufs < min_song_lufs) {
-          std::fprintf(stderr, "talvex-songc: %s: %.1f LUFS, quieter than %.0f\n", c.name.c_str(), f.lufs,
-                       min_song_lufs);
-          ++failures;
-        }
-        if (f.low_share > max_low_share) {
-          std::fprintf(stderr, "talvex-songc: %s: %.0f %% of the energy below %.0f Hz\n", c.name.c_str(),
-                       100 * f.low_share, low_split_hz);
-          ++failures;
-        }
-        song_report.push_back(f);
-        if (!wav_dir.empty() && write_wav(wav_dir + "/" + c.name + ".wav", out) != 0) {
-          std::fprintf(stderr, "talvex-songc: cannot write %s.wav\n", c.name.c_str());
-          ++failures;
-        }
-      }
-      for (const std::string& e : effects) {
-        zu_packres* res = getres(type_samp, e.c_str());
-        std::vector<int16_t> out;
-        if (!res || render_song(nullptr, 2 * audio_rate, {{res, 0}}, out, nullptr) != 0) {
-          std::fprintf(stderr, "talvex-songc: cannot play %s\n", e.c_str());
-          ++failures;
-          continue;
-        }
-        effect_figures f;
-        f.name = e;
-        for (int16_t v : out) f.peak = std::max(f.peak, std::abs(static_cast<int>(v)));
-        f.momentary = max_momentary_loudness(out);
-        f.above_300 = 1 - energy_share_below(out, 300);
-        f.above_1k = 1 - energy_share_below(out, 1000);
-        // Clicks in the frames the game holds, before the mixer's doubling.
-        const auto* sample = static_cast<const zu_sample*>(getobject(res));
-        if (sample && sample->frames() > 0) {
-          const std::vector<int16_t> frames(sample->samples(), sample->samples() + sample->frames());
-          const std::vector<int> clicks = find_clicks(frames);
-          f.clicks = clicks.size();
-          if (getenv("SONGC_CLICKS")) for (int c : clicks) std::printf("%s click at %.1f ms\n", e.c_str(), c * 1000.0 / audio_rate);
-        }
-        effect_report.push_back(f);
-      }
+      const auto count = static_cast<int64_t>(seconds * audio_rate);
+      for (compiled_song& c : songs) failures += check_song(c, instruments, count, wav_dir, song_report);
+      for (const std::string& e : effects) failures += check_effect(e, effect_report);
     }
     // The voices and the map refer to this registry's resources.
     zu_audio_reset();
@@ -310,41 +364,7 @@ int check_songs(std::vector<compiled_song>& songs, const std::map<std::string, s
   }
   std::remove(pack_path.c_str());
   if (failures >= 0 && !wav_dir.empty()) {
-    const std::string path = wav_dir + "/loudness.txt";
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-      std::fprintf(stderr, "talvex-songc: cannot write %s\n", path.c_str());
-      return failures + 1;
-    }
-    std::fprintf(f, "# %.0f s of each song as the game plays it: integrated loudness (one channel), share of\n"
-                    "# the energy below 80 Hz, output peak, wrapped sums, samples at the limits, notes more\n"
-                    "# than 5 cents off, the worst, the largest distance from a sample's pitch, the lowest note.\n",
-                 seconds);
-    std::fprintf(f, "%-12s %7s %6s %6s %6s %6s %10s %6s %6s %8s\n", "song", "LUFS", "<80Hz", "peak", "wraps",
-                 "limits", "off", "worst", "transp", "lowest");
-    for (const song_figures& s : song_report) {
-      std::fprintf(f, "%-12s %7.1f %5.1f%% %6d %6lld %6lld %4d/%-5d %5.1fc %6d %6.1fHz\n", s.name.c_str(), s.lufs,
-                   100 * s.low_share, s.peak, static_cast<long long>(s.stats.synth_wraps),
-                   static_cast<long long>(s.stats.limit_hits), s.pitch.off, s.pitch.notes, s.pitch.worst_cents,
-                   s.pitch.most_transposed, s.pitch.lowest_hz);
-    }
-    if (!effect_report.empty()) {
-      double cut = 0;
-      for (const effect_figures& e : effect_report) {
-        if (e.name == "snd_Cut_Rope") cut = e.momentary;
-      }
-      std::fprintf(f, "\n# Each effect alone as the game mixes it: loudest 400 ms (momentary), that against the\n"
-                      "# cut sound's, share of the energy above 300 Hz and above 1 kHz, output peak, clicks.\n");
-      std::fprintf(f, "%-26s %7s %7s %6s %6s %6s %6s\n", "effect", "LUFS", "vs cut", ">300Hz", ">1kHz", "peak",
-                   "clicks");
-      for (const effect_figures& e : effect_report) {
-        std::fprintf(f, "%-26s %7.1f %+7.1f %5.1f%% %5.1f%% %6d %6zu\n", e.name.c_str(), e.momentary,
-                     e.momentary - cut, 100 * e.above_300, 100 * e.above_1k, e.peak, e.clicks);
-      }
-      std::fprintf(f, "\n# The cut sound against each song's integrated loudness, LU\n");
-      for (const song_figures& s : song_report) std::fprintf(f, "%-12s %+5.1f\n", s.name.c_str(), cut - s.lufs);
-    }
-    std::fclose(f);
+    failures += write_loudness_report(wav_dir + "/loudness.txt", seconds, song_report, effect_report);
   }
   return failures;
 }
