@@ -9,6 +9,7 @@
 #include "pack/registry.h"
 #include "pack/writer.h"
 #include "base/log.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -21,29 +22,17 @@ class PackTest : public ::testing::Test {
            ("talvex_pack_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
-    log_set_stderr(false);
-    log_set_sink(&PackTest::sink, this);
   }
-  void TearDown() override {
-    log_set_sink(nullptr, nullptr);
-    log_set_stderr(true);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
   std::string write(const std::string& name, const byte_block& bytes) {
     const std::string path = (dir_ / name).string();
     EXPECT_EQ(write_file_atomic(path, bytes.data(), bytes.size()), 0);
     return path;
   }
-  static void sink(int level, const char* text, void* user) {
-    static_cast<PackTest*>(user)->log_.push_back(std::to_string(level) + ":" + text);
-  }
-  bool logged(const std::string& line) const {
-    for (const std::string& l : log_)
-      if (l == line) return true;
-    return false;
-  }
+  // Whether a line of that level reads exactly `text`.
+  bool logged(int level, const std::string& text) const { return log_.has(level, text); }
   fs::path dir_;
-  std::vector<std::string> log_;
+  log_capture log_;
 };
 
 byte_block bytes_of(const std::string& s) { return byte_block(s.begin(), s.end()); }
@@ -114,9 +103,9 @@ TEST_F(PackTest, TypeCodesAndTwoPacks) {
   ASSERT_NE(reg.getres(0, "Thing"), nullptr);
   EXPECT_EQ(reg.getres(0, "Thing")->type, type_samp);
   EXPECT_EQ(reg.getres(type_imag, "Thing"), nullptr);
-  EXPECT_TRUE(logged("8:WARNING:zu_packsystem::getres() Thing[IMAG] Not Found."));
+  EXPECT_TRUE(logged(log_warning, "WARNING:zu_packsystem::getres() Thing[IMAG] Not Found."));
   // An unregistered tag is skipped with a warning line and never found.
-  EXPECT_TRUE(logged("8:   JUNK Junk"));
+  EXPECT_TRUE(logged(log_warning, "   JUNK Junk"));
   EXPECT_EQ(reg.getres(0, "Junk"), nullptr);
 
   ASSERT_EQ(reg.addpack(write("b.pak", second.bytes).c_str()), 0);
@@ -130,7 +119,7 @@ TEST_F(PackTest, TypeCodesAndTwoPacks) {
   std::vector<zu_packres*> all;
   EXPECT_EQ(reg.getmultiple(type_imag, "Shared", all), 2);
   EXPECT_EQ(reg.getmultiple(type_imag, "Nobody", all), 0);
-  EXPECT_TRUE(logged("8:WARNING:zu_packsystem::getmultiple() Nobody[IMAG] Not Found."));
+  EXPECT_TRUE(logged(log_warning, "WARNING:zu_packsystem::getmultiple() Nobody[IMAG] Not Found."));
 }
 
 int g_loads = 0;
@@ -223,8 +212,8 @@ TEST_F(PackTest, MissingFileLogsTwoErrorLines) {
   const std::string path = (dir_ / "nowhere.pak").string();
   EXPECT_EQ(reg.addpack(path.c_str()), -1);
   EXPECT_EQ(reg.pack_count(), 0);
-  EXPECT_TRUE(logged("2:ERROR[zu_packparser::zu_packparser()]:"));
-  EXPECT_TRUE(logged("2:  Couldn't Open " + path));
+  EXPECT_TRUE(logged(log_error, "ERROR[zu_packparser::zu_packparser()]:"));
+  EXPECT_TRUE(logged(log_error, "  Couldn't Open " + path));
 }
 
 TEST_F(PackTest, EmptyPackFindsNothing) {
@@ -276,11 +265,9 @@ TEST_F(PackTest, DamagedPacksAreRefusedWithTheFileAndTheFault) {
     zu_packsystem reg;
     EXPECT_EQ(reg.addpack(path.c_str()), -2);
     EXPECT_EQ(reg.pack_count(), 0);
-    std::vector<std::string> errors;
-    for (const std::string& l : log_)
-      if (l.rfind("2:", 0) == 0) errors.push_back(l);
+    const std::vector<std::string> errors = log_.texts(log_error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("2:ERROR: " + path + " is damaged: ", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0].rfind("ERROR: " + path + " is damaged: ", 0), 0u) << errors[0];
   }
 }
 
@@ -289,7 +276,7 @@ TEST_F(PackTest, ADirectoryIsNotAPack) {
   const int result = reg.addpack(dir_.string().c_str());
   EXPECT_LT(result, 0);
   EXPECT_EQ(reg.pack_count(), 0);
-  EXPECT_FALSE(log_.empty());
+  EXPECT_FALSE(log_.lines().empty());
 }
 
 TEST_F(PackTest, TypesRegisteredAfterThePackAreNotIndexed) {

@@ -10,45 +10,29 @@
 
 #include "platform/headless.h"
 #include "base/log.h"
+#include "tests/support/log_capture.h"
 #include "tests/ui/ui_support.h"
 #include "ui/profile.h"
 #include "ui/savefile.h"
 
 namespace {
 
-struct logged {
-  int level;
-  std::string text;
-};
-
-void collect(int level, const char* text, void* user) {
-  static_cast<std::vector<logged>*>(user)->push_back({level, text});
-}
-
 class ProfileFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     headless_reset();
     headless_set_user_dir(dirs.data_dir);
-    log_set_sink(collect, &log);
-    log_set_stderr(false);
   }
   void TearDown() override {
     savefile_fail_before_rename(false);
-    log_set_sink(nullptr, nullptr);
-    log_set_stderr(true);
   }
   void write_raw(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream out(dirs.data_dir + name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  bool logged_error() const {
-    for (const logged& l : log)
-      if (l.level == log_error) return true;
-    return false;
-  }
+  bool logged_error() const { return log.any(log_error); }
   ui_dirs dirs;
-  std::vector<logged> log;
+  log_capture log;
 };
 
 std::vector<uint8_t> words(std::initializer_list<int32_t> values) {
@@ -118,12 +102,6 @@ std::vector<uint8_t> profile_bytes(const char* name, int32_t level) {
   return std::vector<uint8_t>(b, b + sizeof p);
 }
 
-bool logged_line_with(const std::vector<logged>& log, const std::string& part) {
-  for (const logged& l : log)
-    if (l.level == log_error && l.text.find(part) != std::string::npos) return true;
-  return false;
-}
-
 // A file that is not a whole profile is never overwritten: it is moved aside
 // with a line on stderr, and the slot starts empty.
 TEST_F(ProfileFiles, DamagedProfilesAreKeptAsideAndTheSlotShowsEmpty) {
@@ -159,8 +137,8 @@ TEST_F(ProfileFiles, DamagedProfilesAreKeptAsideAndTheSlotShowsEmpty) {
     EXPECT_EQ(p.highest_level, 1);
     EXPECT_EQ(file_bytes(dirs.data_dir + "save.001.bad"), c.bytes);
     EXPECT_EQ(read_profile_file(dirs.data_dir, 1).highest_level, 1);  // a fresh file
-    EXPECT_TRUE(logged_line_with(log, "save.001 cannot be read"));
-    EXPECT_TRUE(logged_line_with(log, "kept as " + dirs.data_dir + "save.001.bad"));
+    EXPECT_TRUE(log.has_part(log_error, "save.001 cannot be read"));
+    EXPECT_TRUE(log.has_part(log_error, "kept as " + dirs.data_dir + "save.001.bad"));
   }
 }
 
@@ -184,7 +162,7 @@ TEST_F(ProfileFiles, EarlierKeptFilesAreNeverReplaced) {
   EXPECT_EQ(p.name[0], 0);
   EXPECT_EQ(profile_save(&p, 2), -1);
   EXPECT_EQ(file_bytes(dirs.data_dir + "save.002"), words({513, 9}));
-  EXPECT_TRUE(logged_line_with(log, "could not be kept aside"));
+  EXPECT_TRUE(log.has_part(log_error, "could not be kept aside"));
 }
 
 TEST_F(ProfileFiles, ADirectoryInTheProfilesPlaceIsMovedAside) {
