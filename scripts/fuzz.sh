@@ -23,7 +23,7 @@ content_build=${TALVEX_CONTENT_BUILD:-build}
 res=$content_build/content/res
 
 targets=(fuzz_pack fuzz_image fuzz_font fuzz_sample fuzz_midi fuzz_midimap fuzz_level
-         fuzz_profile fuzz_settings fuzz_level_text fuzz_song_text fuzz_shot_script)
+         fuzz_profile fuzz_settings fuzz_level_text fuzz_song_text fuzz_sound_recipe fuzz_shot_script)
 
 usage() {
   echo "usage: scripts/fuzz.sh TARGET SECONDS | build | list" >&2
@@ -136,6 +136,10 @@ make_seeds() {
     fuzz_song_text)
       copy_some "$d" assets/music/Music_*.txt
       { cat assets/music/midimap_default; printf '\n%%%%\n'; cat assets/music/Music_1.txt; } >"$d/with_map"
+      ;;
+    fuzz_sound_recipe)
+      copy_some "$d" assets/sound/snd_*.txt assets/sound/inst_*.txt
+      printf 'root c4\nloop 0.1 4\nlength 0.5\ntone ratio=1 wave=saw top=3000\nnoise amp=0.1 bp=800\n' >"$d/looped"
       ;;
     fuzz_shot_script)
       copy_some "$d" tools/shot/examples/*.txt
