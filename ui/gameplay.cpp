@@ -186,23 +186,35 @@ int endgame_screen() {
   }
 }
 
-int play_level(int level) {
-  using namespace play_pic;
-  static const char* const names[count] = {"Text_Go", "Text_Success", "Text_Failure",
-                                           "Button_Scissors", "Button_Menu"};
-  zu_packres* pic[count];
+namespace {
+
+// Looks up the pictures of play (in play_pic order) and the rope selection
+// picture, and decodes them. Returns false after naming every one missing.
+bool find_play_pictures(zu_packres* (&pic)[play_pic::count], zu_packres*& selection_image) {
+  static const char* const names[play_pic::count] = {"Text_Go", "Text_Success", "Text_Failure",
+                                                     "Button_Scissors", "Button_Menu"};
   bool missing = false;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < play_pic::count; ++i) {
     pic[i] = getres(type_imag, names[i]);
     if (!pic[i]) {
       report_missing("picture", names[i]);
       missing = true;
     }
   }
-  zu_packres* selection_image = getres(type_imag, "Rope_Selection");
+  selection_image = getres(type_imag, "Rope_Selection");
   if (!selection_image) report_missing("picture", "Rope_Selection");
-  if (missing || !selection_image) return -10;
+  if (missing || !selection_image) return false;
   for (zu_packres* p : pic) getobject(p);
+  return true;
+}
+
+}  // namespace
+
+int play_level(int level) {
+  using namespace play_pic;
+  zu_packres* pic[count];
+  zu_packres* selection_image = nullptr;
+  if (!find_play_pictures(pic, selection_image)) return -10;
   zu_packres* snd_cut = getres(type_samp, "snd_Cut_Rope");
   zu_packres* snd_success = getres(type_samp, "snd_Success");
   zu_packres* snd_die = getres(type_samp, "snd_Die");
