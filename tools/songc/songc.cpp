@@ -158,6 +158,7 @@ int render_compiled(const song_result& song, int64_t count, std::vector<int16_t>
 // Output peaks above this are tamed (the echo sum wraps past 8191).
 constexpr int tame_peak = 7800;
 constexpr int tame_rounds = 24;
+constexpr int wrap_jump = 8192;
 
 // The peaks of a song as heard are rare moments where many notes meet. Each
 // round softens, by a few per cent, the notes that began within 200 ms
@@ -175,8 +176,14 @@ int tame_peaks(compiled_song& c, const std::map<std::string, song_instrument>& i
     render_stats stats{};
     if (render_compiled(c.result, count, out, stats) != 0) return 0;
     std::vector<int64_t> moments;  // ticks within the pass
+    // In the later rounds, a moment the notes just begun have not tamed lies
+    // in the echo or the release of longer notes: those are softened too.
+    const bool stubborn = round >= tame_rounds / 2;
     for (size_t i = 0; i < out.size(); ++i) {
-      if (std::abs(static_cast<int>(out[i])) <= limit) continue;
+      // A wrapped sum jumps by about half the output range from one sample
+      // to the next, wherever it lands.
+      const bool jump = i > 0 && std::abs(out[i] - out[i - 1]) > wrap_jump;
+      if (std::abs(static_cast<int>(out[i])) <= limit && !jump) continue;
       moments.push_back((static_cast<int64_t>(i) / r0.samples_per_tick) % r0.ticks);
       i += audio_rate / 200;  // one moment per 5 ms
     }
@@ -185,14 +192,18 @@ int tame_peaks(compiled_song& c, const std::map<std::string, song_instrument>& i
     if (moments.empty()) limit = limit * 95 / 100;
     std::vector<bool> softened(c.velocity_scale.size(), false);
     const auto& notes = c.result.notes;
-    for (int64_t t : moments) {
-      bool any = false;
-      for (size_t n = 0; n < notes.size(); ++n) {
-        if (notes[n].on <= t && t - notes[n].on <= window) softened[n] = any = true;
-      }
-      if (any) continue;
-      for (size_t n = 0; n < notes.size(); ++n) {
-        if (notes[n].on <= t && t <= notes[n].off + window) softened[n] = true;
+    for (int64_t moment : moments) {
+      // Early in a later pass, the notes that end the pass before still sound.
+      for (int64_t t : {moment, moment + r0.ticks}) {
+        if (t != moment && moment > window) continue;
+        bool any = false;
+        for (size_t n = 0; n < notes.size(); ++n) {
+          if (notes[n].on <= t && t - notes[n].on <= window) softened[n] = any = true;
+        }
+        if (any && !stubborn) continue;
+        for (size_t n = 0; n < notes.size(); ++n) {
+          if (notes[n].on <= t && t <= notes[n].off + window) softened[n] = true;
+        }
       }
     }
     for (size_t n = 0; n < softened.size(); ++n) {
