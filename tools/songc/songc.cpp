@@ -14,7 +14,7 @@
 // --check plays each song for SECONDS through the instrument samples in
 // RESDIR, as the game plays it, and fails when any synthesizer sum wraps
 // around 16 bits, any output sample reaches the 16-bit limits, the song is
-// quieter than -24 LUFS integrated or more than a quarter of its energy lies
+// quieter than min_song_lufs (song.h) integrated or more than a quarter of its energy lies
 // below 80 Hz. --wav also writes what it played to DIR/SONG.wav and the
 // figures of every song, and of every effect named with --effect (as the
 // game mixes it alone), to DIR/loudness.txt.
