@@ -136,6 +136,16 @@ class audio_fixture : public ::testing::Test {
     pack.header("talvex test pack");
   }
 
+  // Two effects, "snd_A" (a ramp) and "snd_B" (constant), and the looped
+  // instrument "ins_Loop", with a map that plays ins_Loop on program 0 and
+  // snd_B on program 1: what the device-thread tests play.
+  void add_effects_and_instruments() {
+    pack.add(type_samp, "snd_A", ramp_sample(3000));
+    pack.add(type_samp, "snd_B", constant_sample(500, 2000));
+    pack.add(type_samp, "ins_Loop", ramp_sample(4000));
+    pack.add(type_scrp, "midimap_default", text("program0 = ins_Loop repeat 100 3000\nprogram1 = snd_B\n"));
+  }
+
   // Opens the pack built so far; loads "midimap_default" when present.
   void open() {
     files_ = std::make_unique<test_pack>();

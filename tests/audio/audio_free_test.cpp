@@ -20,10 +20,7 @@ namespace {
 class audio_free : public audio_fixture {};
 
 TEST_F(audio_free, samples_and_songs_are_freed_and_made_again_while_blocks_are_refilled) {
-  pack.add(type_samp, "snd_A", ramp_sample(3000));
-  pack.add(type_samp, "snd_B", constant_sample(500, 2000));
-  pack.add(type_samp, "ins_Loop", ramp_sample(4000));
-  pack.add(type_scrp, "midimap_default", text("program0 = ins_Loop repeat 100 3000\nprogram1 = snd_B\n"));
+  add_effects_and_instruments();
   byte_block notes = one_sample_per_tick();
   for (int i = 0; i < 100; ++i) {
     const uint8_t key = static_cast<uint8_t>(48 + i % 24);

@@ -16,11 +16,7 @@ namespace {
 class audio_stress : public audio_fixture {};
 
 TEST_F(audio_stress, game_thread_changes_everything_while_blocks_are_refilled) {
-  pack.add(type_samp, "snd_A", ramp_sample(3000));
-  pack.add(type_samp, "snd_B", constant_sample(500, 2000));
-  pack.add(type_samp, "ins_Loop", ramp_sample(4000));
-  pack.add(type_scrp, "midimap_default",
-           text("program0 = ins_Loop repeat 100 3000\nprogram1 = snd_B\n"));
+  add_effects_and_instruments();
   byte_block busy = one_sample_per_tick();
   for (int i = 0; i < 200; ++i) {
     const uint8_t key = static_cast<uint8_t>(40 + i % 40);
