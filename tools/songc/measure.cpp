@@ -28,38 +28,49 @@ struct biquad {
 // shelf of about +4 dB above 1.5 kHz and a high pass near 38 Hz) through the
 // bilinear transform at our rate; at 48 kHz they give the published
 // coefficients.
-std::vector<double> k_weighted_squares(const std::vector<int16_t>& samples) {
-  const double rate = measure_rate;
-  biquad shelf{};
-  {
-    const double f0 = 1681.974450955533, gain_db = 3.999843853973347, q = 0.7071752369554196;
-    const double k = std::tan(pi * f0 / rate);
-    const double vh = std::pow(10.0, gain_db / 20.0);
-    const double vb = std::pow(vh, 0.4996667741545416);
-    const double a0 = 1.0 + k / q + k * k;
-    shelf.b0 = (vh + vb * k / q + k * k) / a0;
-    shelf.b1 = 2.0 * (k * k - vh) / a0;
-    shelf.b2 = (vh - vb * k / q + k * k) / a0;
-    shelf.a1 = 2.0 * (k * k - 1.0) / a0;
-    shelf.a2 = (1.0 - k / q + k * k) / a0;
+struct k_weighting {
+  biquad shelf{}, high{};
+  k_weighting() {
+    const double rate = measure_rate;
+    {
+      const double f0 = 1681.974450955533, gain_db = 3.999843853973347, q = 0.7071752369554196;
+      const double k = std::tan(pi * f0 / rate);
+      const double vh = std::pow(10.0, gain_db / 20.0);
+      const double vb = std::pow(vh, 0.4996667741545416);
+      const double a0 = 1.0 + k / q + k * k;
+      shelf.b0 = (vh + vb * k / q + k * k) / a0;
+      shelf.b1 = 2.0 * (k * k - vh) / a0;
+      shelf.b2 = (vh - vb * k / q + k * k) / a0;
+      shelf.a1 = 2.0 * (k * k - 1.0) / a0;
+      shelf.a2 = (1.0 - k / q + k * k) / a0;
+    }
+    {
+      const double f0 = 38.13547087602444, q = 0.5003270373238773;
+      const double k = std::tan(pi * f0 / rate);
+      const double a0 = 1.0 + k / q + k * k;
+      high.b0 = 1.0;
+      high.b1 = -2.0;
+      high.b2 = 1.0;
+      high.a1 = 2.0 * (k * k - 1.0) / a0;
+      high.a2 = (1.0 - k / q + k * k) / a0;
+    }
   }
-  biquad high{};
-  {
-    const double f0 = 38.13547087602444, q = 0.5003270373238773;
-    const double k = std::tan(pi * f0 / rate);
-    const double a0 = 1.0 + k / q + k * k;
-    high.b0 = 1.0;
-    high.b1 = -2.0;
-    high.b2 = 1.0;
-    high.a1 = 2.0 * (k * k - 1.0) / a0;
-    high.a2 = (1.0 - k / q + k * k) / a0;
-  }
+  double run(double x) { return high.run(shelf.run(x)); }
+};
+
+std::vector<double> k_filter(const std::vector<double>& samples) {
+  k_weighting k;
   std::vector<double> out(samples.size());
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const double y = high.run(shelf.run(samples[i] / 32768.0));
-    out[i] = y * y;
-  }
+  for (size_t i = 0; i < samples.size(); ++i) out[i] = k.run(samples[i]);
   return out;
+}
+
+std::vector<double> k_weighted_squares(const std::vector<int16_t>& samples) {
+  std::vector<double> x(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) x[i] = samples[i] / 32768.0;
+  std::vector<double> y = k_filter(x);
+  for (double& v : y) v *= v;
+  return y;
 }
 
 double lufs(double mean_square) { return mean_square > 0 ? -0.691 + 10.0 * std::log10(mean_square) : silent_lufs; }
@@ -103,8 +114,26 @@ void fft(std::vector<std::complex<double>>& a) {
 
 }  // namespace
 
+std::vector<double> k_weighted(const std::vector<double>& samples) { return k_filter(samples); }
+
 double integrated_loudness(const std::vector<int16_t>& samples) {
-  const std::vector<double> blocks = window_means(k_weighted_squares(samples), measure_rate * 4 / 10, measure_rate / 10);
+  // The 400-ms blocks step by 100 ms: each is four 100-ms quarters, whose
+  // K-weighted sums are taken in one pass.
+  constexpr size_t quarter = measure_rate / 10;
+  std::vector<double> blocks;
+  if (samples.size() < 4 * quarter) {
+    blocks = window_means(k_weighted_squares(samples), measure_rate * 4 / 10, measure_rate / 10);
+  } else {
+    std::vector<double> quarters(samples.size() / quarter, 0.0);
+    k_weighting k;
+    for (size_t i = 0; i < quarters.size() * quarter; ++i) {
+      const double y = k.run(samples[i] / 32768.0);
+      quarters[i / quarter] += y * y;
+    }
+    for (size_t q = 0; q + 4 <= quarters.size(); ++q) {
+      blocks.push_back((quarters[q] + quarters[q + 1] + quarters[q + 2] + quarters[q + 3]) / (4 * quarter));
+    }
+  }
   const double absolute_gate = std::pow(10.0, (-70.0 + 0.691) / 10.0);
   double sum = 0;
   int count = 0;

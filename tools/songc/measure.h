@@ -21,6 +21,10 @@ constexpr double silent_lufs = -99.0;
 // overlapping by 75 %, gated at -70 LUFS and then 10 LU below the mean.
 double integrated_loudness(const std::vector<int16_t>& samples);
 
+// The K-weighted signal (both stages of the weighting) of `samples`, in
+// any unit: what the loudness measures, before the squares.
+std::vector<double> k_weighted(const std::vector<double>& samples);
+
 // The loudest 400-ms window (momentary loudness), in LUFS, stepped every
 // 10 ms. A sound shorter than 400 ms counts as followed by silence.
 double max_momentary_loudness(const std::vector<int16_t>& samples);

@@ -16,7 +16,7 @@ namespace songc {
 // share of the notes more than 5 cents off, none further than
 // max_transposition semitones from its sample's pitch, none below
 // min_note_hz.
-constexpr double min_song_lufs = -25.5;
+constexpr double min_song_lufs = -24.0;
 constexpr double low_split_hz = 80.0;
 constexpr double max_low_share = 0.25;
 constexpr double max_off_share = 0.05;

@@ -11,14 +11,16 @@
 // Every song's notes are checked against the synthesizer's pitch steps: at
 // most 5 % of them more than 5 cents off, none more than 12 semitones from
 // its sample's recorded pitch, none below 41 Hz.
-// --check plays each song for SECONDS through the instrument samples in
-// RESDIR, as the game plays it, and fails when any synthesizer sum wraps
-// around 16 bits, any output sample reaches the 16-bit limits, the song is
-// quieter than min_song_lufs (song.h) integrated or more than a quarter of its energy lies
-// below 80 Hz. --wav also writes what it played to DIR/SONG.wav and the
+// --check first sets every note's velocity for the loudest song that wraps
+// no sum (tools/songc/tame.h), then plays each song for SECONDS through the
+// instrument samples in RESDIR, as the game plays it, and fails when any
+// synthesizer sum wraps around 16 bits, any output sample reaches the 16-bit
+// limits, the song is quieter than min_song_lufs (song.h) integrated or more
+// than a quarter of its energy lies below 80 Hz. --wav also writes what it played to DIR/SONG.wav and the
 // figures of every song, and of every effect named with --effect (as the
 // game mixes it alone), to DIR/loudness.txt.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -40,6 +43,7 @@
 #include "audio/synth.h"
 #include "tools/songc/measure.h"
 #include "tools/songc/song.h"
+#include "tools/songc/tame.h"
 
 namespace fs = std::filesystem;
 using namespace songc;
@@ -61,6 +65,8 @@ struct compiled_song {
   song_result result;
   pitch_figures pitch;
   std::vector<double> velocity_scale;  // one a note; 1 until the peaks are tamed
+  tame_figures tame;
+  int tamed = 0;  // tame_song's result
 };
 
 // The pitch checks of one song; prints what fails. Returns the failures.
@@ -90,6 +96,7 @@ struct song_figures {
   double lufs = 0, low_share = 0;
   render_stats stats{};
   pitch_figures pitch;
+  tame_figures tame;
 };
 
 struct effect_figures {
@@ -155,82 +162,23 @@ int render_compiled(const song_result& song, int64_t count, std::vector<int16_t>
   return result;
 }
 
-// Output peaks above this are tamed (the echo sum wraps past 8191).
-constexpr int tame_peak = 7800;
-constexpr int tame_rounds = 24;
-constexpr int wrap_jump = 8192;
-
-// The peaks of a song as heard are rare moments where many notes meet. Each
-// round softens, by a few per cent, the notes that began within 200 ms
-// before a moment above tame_peak (or, if none did, the notes sounding
-// then), and compiles the song again; the rest of the song keeps its level.
-// Returns 0, or -1 when the song does not compile again.
-int tame_peaks(compiled_song& c, const std::map<std::string, song_instrument>& instruments, int64_t count) {
-  const song_result& r0 = c.result;
-  if (r0.ticks <= 0 || r0.samples_per_tick <= 0) return 0;
-  c.velocity_scale.assign(r0.notes.size(), 1.0);
-  const int64_t window = audio_rate / 5 / r0.samples_per_tick;  // 200 ms in ticks
-  int limit = tame_peak;
-  for (int round = 0; round < tame_rounds; ++round) {
-    std::vector<int16_t> out;
-    render_stats stats{};
-    if (render_compiled(c.result, count, out, stats) != 0) return 0;
-    std::vector<int64_t> moments;  // ticks within the pass
-    // In the later rounds, a moment the notes just begun have not tamed lies
-    // in the echo or the release of longer notes: those are softened too.
-    const bool stubborn = round >= tame_rounds / 2;
-    for (size_t i = 0; i < out.size(); ++i) {
-      // A wrapped sum jumps by about half the output range from one sample
-      // to the next, wherever it lands.
-      const bool jump = i > 0 && std::abs(out[i] - out[i - 1]) > wrap_jump;
-      if (std::abs(static_cast<int>(out[i])) <= limit && !jump) continue;
-      moments.push_back((static_cast<int64_t>(i) / r0.samples_per_tick) % r0.ticks);
-      i += audio_rate / 200;  // one moment per 5 ms
-    }
-    if (moments.empty() && stats.synth_wraps == 0) break;
-    // A wrapped sum need not show as a peak: look lower for its moment.
-    if (moments.empty()) limit = limit * 95 / 100;
-    std::vector<bool> softened(c.velocity_scale.size(), false);
-    const auto& notes = c.result.notes;
-    for (int64_t moment : moments) {
-      // Early in a later pass, the notes that end the pass before still sound.
-      for (int64_t t : {moment, moment + r0.ticks}) {
-        if (t != moment && moment > window) continue;
-        bool any = false;
-        for (size_t n = 0; n < notes.size(); ++n) {
-          if (notes[n].on <= t && t - notes[n].on <= window) softened[n] = any = true;
-        }
-        if (any && !stubborn) continue;
-        for (size_t n = 0; n < notes.size(); ++n) {
-          if (notes[n].on <= t && t <= notes[n].off + window) softened[n] = true;
-        }
-      }
-    }
-    for (size_t n = 0; n < softened.size(); ++n) {
-      if (softened[n]) c.velocity_scale[n] *= 0.95;
-    }
-    song_result again = compile_song(c.text, c.path, instruments, &c.velocity_scale);
-    if (!again.error.empty()) return -1;
-    c.result = again;
-  }
-  return 0;
-}
-
-// Tames one song's peaks, plays it for `count` samples and prints one line:
-// size, pass length, softened notes, output peak, loudness, low end, wrapped
-// synthesizer sums and output samples at the limits. Adds its figures to
-// `report` and writes its WAV to wav_dir (when given). Returns the number of
-// limits it fails.
-int check_song(compiled_song& c, const std::map<std::string, song_instrument>& instruments, int64_t count,
-               const std::string& wav_dir, std::vector<song_figures>& report) {
-  if (tame_peaks(c, instruments, count) != 0) {
+// Plays one song, tamed, for `count` samples and prints one line: size,
+// pass length, softened notes and the common gain, output peak, loudness,
+// low end, wrapped synthesizer sums and output samples at the limits. Adds
+// its figures to `report` and writes its WAV to wav_dir (when given).
+// Returns the number of limits it fails.
+int check_song(compiled_song& c, int64_t count, const std::string& wav_dir, std::vector<song_figures>& report) {
+  if (c.tamed != 0) {
     std::fprintf(stderr, "talvex-songc: %s does not compile with softened notes\n", c.name.c_str());
     return 1;
   }
-  int softened = 0;
-  for (double v : c.velocity_scale) softened += v < 1.0;
-  std::printf("%-12s %6zu bytes  %5.1f s a pass  %3d notes softened", c.name.c_str(), c.result.midi.size(),
-              c.result.seconds, softened);
+  if (c.tame.unmodelled > 0) {
+    std::fprintf(stderr, "talvex-songc: %s: %d notes strike a key still held; their velocities were guessed\n",
+                 c.name.c_str(), c.tame.unmodelled);
+  }
+  std::printf("%-12s %6zu bytes  %5.1f s a pass  %4d notes softened, gain %.2f, %.1f dB note to note",
+              c.name.c_str(), c.result.midi.size(), c.result.seconds, c.tame.softened, c.tame.gain,
+              c.tame.unevenness);
   std::vector<int16_t> out;
   render_stats stats{};
   const int result = render_compiled(c.result, count, out, stats);
@@ -243,6 +191,7 @@ int check_song(compiled_song& c, const std::map<std::string, song_instrument>& i
   f.name = c.name;
   f.stats = stats;
   f.pitch = c.pitch;
+  f.tame = c.tame;
   for (int16_t v : out) f.peak = std::max(f.peak, std::abs(static_cast<int>(v)));
   f.lufs = integrated_loudness(out);
   f.low_share = energy_share_below(out, low_split_hz);
@@ -250,7 +199,7 @@ int check_song(compiled_song& c, const std::map<std::string, song_instrument>& i
               100 * f.low_share, static_cast<long long>(stats.synth_wraps), static_cast<long long>(stats.limit_hits));
   if (stats.synth_wraps > 0 || stats.limit_hits > 0) ++failures;
   if (f.lufs < min_song_lufs) {
-    std::fprintf(stderr, "talvex-songc: %s: %.1f LUFS, quieter than %.0f\n", c.name.c_str(), f.lufs, min_song_lufs);
+    std::fprintf(stderr, "talvex-songc: %s: %.1f LUFS, quieter than %.1f\n", c.name.c_str(), f.lufs, min_song_lufs);
     ++failures;
   }
   if (f.low_share > max_low_share) {
@@ -306,15 +255,17 @@ int write_loudness_report(const std::string& path, double seconds, const std::ve
   }
   std::fprintf(f, "# %.0f s of each song as the game plays it: integrated loudness (one channel), share of\n"
                   "# the energy below 80 Hz, output peak, wrapped sums, samples at the limits, notes more\n"
-                  "# than 5 cents off, the worst, the largest distance from a sample's pitch, the lowest note.\n",
+                  "# than 5 cents off, the worst, the largest distance from a sample's pitch, the lowest note;\n"
+                  "# the loudness search's common gain on the written velocities, the notes it softened below\n"
+                  "# that, and the mean step between neighbouring notes of a part against the written ones.\n",
                seconds);
-  std::fprintf(f, "%-12s %7s %6s %6s %6s %6s %10s %6s %6s %8s\n", "song", "LUFS", "<80Hz", "peak", "wraps", "limits",
-               "off", "worst", "transp", "lowest");
+  std::fprintf(f, "%-12s %7s %6s %6s %6s %6s %10s %6s %6s %8s %5s %8s %6s\n", "song", "LUFS", "<80Hz", "peak", "wraps",
+               "limits", "off", "worst", "transp", "lowest", "gain", "softened", "steps");
   for (const song_figures& s : songs) {
-    std::fprintf(f, "%-12s %7.1f %5.1f%% %6d %6lld %6lld %4d/%-5d %5.1fc %6d %6.1fHz\n", s.name.c_str(), s.lufs,
-                 100 * s.low_share, s.peak, static_cast<long long>(s.stats.synth_wraps),
+    std::fprintf(f, "%-12s %7.2f %5.1f%% %6d %6lld %6lld %4d/%-5d %5.1fc %6d %6.1fHz %5.2f %8d %4.1fdB\n",
+                 s.name.c_str(), s.lufs, 100 * s.low_share, s.peak, static_cast<long long>(s.stats.synth_wraps),
                  static_cast<long long>(s.stats.limit_hits), s.pitch.off, s.pitch.notes, s.pitch.worst_cents,
-                 s.pitch.most_transposed, s.pitch.lowest_hz);
+                 s.pitch.most_transposed, s.pitch.lowest_hz, s.tame.gain, s.tame.softened, s.tame.unevenness);
   }
   if (!effects.empty()) {
     double cut = 0;
@@ -366,7 +317,22 @@ int check_songs(std::vector<compiled_song>& songs, const std::map<std::string, s
       zu_midi_loadmap(getres(type_scrp, "midimap_default"));
       failures = 0;
       const auto count = static_cast<int64_t>(seconds * audio_rate);
-      for (compiled_song& c : songs) failures += check_song(c, instruments, count, wav_dir, song_report);
+      // The search for the velocities only reads the samples: the songs
+      // take turns on every core. Playing them uses the synthesizer: one
+      // at a time.
+      std::atomic<size_t> next{0};
+      auto tame = [&]() {
+        for (size_t i; (i = next++) < songs.size();) {
+          compiled_song& c = songs[i];
+          c.tamed = tame_song(c.text, c.path, instruments, count, c.result, c.velocity_scale, c.tame);
+        }
+      };
+      std::vector<std::thread> workers;
+      const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+      for (size_t i = 1; i < std::min(cores, songs.size()); ++i) workers.emplace_back(tame);
+      tame();
+      for (std::thread& w : workers) w.join();
+      for (compiled_song& c : songs) failures += check_song(c, count, wav_dir, song_report);
       for (const std::string& e : effects) failures += check_effect(e, effect_report);
     }
     // The voices and the map refer to this registry's resources.
@@ -436,7 +402,7 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    compiled_song c{name, path, text, r, measure_pitch(r, instruments, pitch_table), {}};
+    compiled_song c{name, path, text, r, measure_pitch(r, instruments, pitch_table), {}, {}, 0};
     failures += pitch_failures(c);
     compiled.push_back(c);
   }
