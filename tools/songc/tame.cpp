@@ -376,13 +376,16 @@ std::vector<double> cuts_for(const model& md, const std::vector<overshoot>& over
   return cut;
 }
 
-// Each note's neighbours in its voice within smooth_ticks either side, with
-// the share of a cut that reaches them (fading from 1 to 0 with distance).
+// Each note's neighbours in its voice within smooth_quarters either side,
+// with the share of a cut that reaches them (fading from 1 to 0 with
+// distance). Drum voices have none: their hits may differ from hit to hit.
 std::vector<std::vector<std::pair<size_t, double>>> voice_neighbours(const song_result& song) {
   const double reach = smooth_quarters * song_division;
   std::vector<std::vector<std::pair<size_t, double>>> out(song.notes.size());
   std::map<std::string, std::vector<size_t>> voices;
-  for (size_t k = 0; k < song.notes.size(); ++k) voices[song.notes[k].voice].push_back(k);
+  for (size_t k = 0; k < song.notes.size(); ++k) {
+    if (!song.notes[k].drum) voices[song.notes[k].voice].push_back(k);
+  }
   for (auto& [name, list] : voices) {
     std::stable_sort(list.begin(), list.end(),
                      [&](size_t a, size_t b) { return song.notes[a].on < song.notes[b].on; });
@@ -399,11 +402,12 @@ std::vector<std::vector<std::pair<size_t, double>>> voice_neighbours(const song_
 }
 
 // The mean step, in dB, between the velocities of neighbouring notes of a
-// voice, against the written ones: how even the search left each part.
+// pitched voice, against the written ones: how even the search left each
+// part (drum hits may differ from hit to hit, as a drummer's do).
 double unevenness(const song_result& song, const std::vector<int>& written, const std::vector<int>& played) {
   std::map<std::string, std::vector<std::pair<int, double>>> voices;
   for (size_t k = 0; k < song.notes.size(); ++k) {
-    if (written[k] && played[k]) {
+    if (written[k] && played[k] && !song.notes[k].drum) {
       voices[song.notes[k].voice].push_back({song.notes[k].on, static_cast<double>(played[k]) / written[k]});
     }
   }

@@ -30,11 +30,11 @@ constexpr double max_gain = 1.4;
 // Notes that never push a sum past the ceiling may rise to this much of the
 // written velocity times the gain (passages quieter than the rest), by
 // lift_step at a time.
-constexpr double max_lift = 1.5;
+constexpr double max_lift = 1.25;
 constexpr double lift_step = 1.04;
-// A note's cut reaches the notes of its voice this many quarter notes
-// either side, fading with distance, so that each part's dynamics stay
-// smooth rather than note against note.
+// A note's cut reaches the notes of its (pitched) voice this many quarter
+// notes either side, fading with distance, so that each part's dynamics
+// stay smooth rather than note against note.
 constexpr double smooth_quarters = 1.5;
 // The models the search plays at most.
 constexpr int max_rounds = 100;
@@ -45,7 +45,7 @@ struct tame_figures {
   int softened = 0;      // notes played below written velocity x gain
   double lufs = 0;       // integrated loudness of the model's output
   int unmodelled = 0;    // note ons the model cannot follow (a held key struck again): 0 expected
-  double unevenness = 0; // mean step between neighbouring notes of a voice against the written ones, dB
+  double unevenness = 0; // mean step between neighbouring notes of a pitched voice against the written ones, dB
 };
 
 // The output (after the echo, the shift by 3 and the doubling) of `count`
