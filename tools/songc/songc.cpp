@@ -12,11 +12,13 @@
 // most 5 % of them more than 5 cents off, none more than 12 semitones from
 // its sample's recorded pitch, none below 41 Hz.
 // --check first sets every note's velocity for the loudest song that wraps
-// no sum (tools/songc/tame.h), then plays each song for SECONDS through the
-// instrument samples in RESDIR, as the game plays it, and fails when any
-// synthesizer sum wraps around 16 bits, any output sample reaches the 16-bit
-// limits, the song is quieter than min_song_lufs (song.h) integrated or more
-// than a quarter of its energy lies below 80 Hz. --wav also writes what it played to DIR/SONG.wav and the
+// no sum (tools/songc/tame.h), then plays each song for SECONDS (or for a
+// pass and 5 s more, when a pass is longer, so that its loop point is heard)
+// through the instrument samples in RESDIR, as the game plays it, and fails
+// when any synthesizer sum wraps around 16 bits, any output sample reaches
+// the 16-bit limits, the song is quieter than min_song_lufs (song.h)
+// integrated over SECONDS, or more than a quarter of its energy lies below
+// 80 Hz. --wav also writes SECONDS of each song to DIR/SONG.wav and the
 // figures of every song, and of every effect named with --effect (as the
 // game mixes it alone), to DIR/loudness.txt.
 #include <algorithm>
@@ -162,11 +164,20 @@ int render_compiled(const song_result& song, int64_t count, std::vector<int16_t>
   return result;
 }
 
-// Plays one song, tamed, for `count` samples and prints one line: size,
+// How long a song is played to check it: `count` samples, or more when one
+// pass is longer, so that the loop point is heard too (where the last notes
+// of a pass ring into the first of the next).
+int64_t heard_samples(const song_result& r, int64_t count) {
+  return std::max(count, static_cast<int64_t>(r.ticks) * r.samples_per_tick + 5 * audio_rate);
+}
+
+// Plays one song, tamed, and prints one line: size,
 // pass length, softened notes and the common gain, output peak, loudness,
-// low end, wrapped synthesizer sums and output samples at the limits. Adds
-// its figures to `report` and writes its WAV to wav_dir (when given).
-// Returns the number of limits it fails.
+// low end, wrapped synthesizer sums and output samples at the limits; the
+// loudness and low end are of the first `count` samples, the peak, wraps
+// and limits of all heard_samples. Adds its figures to `report` and writes
+// its first `count` samples to wav_dir (when given). Returns the number of
+// limits it fails.
 int check_song(compiled_song& c, int64_t count, const std::string& wav_dir, std::vector<song_figures>& report) {
   if (c.tamed != 0) {
     std::fprintf(stderr, "talvex-songc: %s does not compile with softened notes\n", c.name.c_str());
@@ -181,7 +192,7 @@ int check_song(compiled_song& c, int64_t count, const std::string& wav_dir, std:
               c.tame.unevenness);
   std::vector<int16_t> out;
   render_stats stats{};
-  const int result = render_compiled(c.result, count, out, stats);
+  const int result = render_compiled(c.result, heard_samples(c.result, count), out, stats);
   if (result != 0) {
     std::printf("  does not play (%d)\n", result);
     return 1;
@@ -193,6 +204,7 @@ int check_song(compiled_song& c, int64_t count, const std::string& wav_dir, std:
   f.pitch = c.pitch;
   f.tame = c.tame;
   for (int16_t v : out) f.peak = std::max(f.peak, std::abs(static_cast<int>(v)));
+  out.resize(static_cast<size_t>(count));
   f.lufs = integrated_loudness(out);
   f.low_share = energy_share_below(out, low_split_hz);
   std::printf("  peak %5d  %5.1f LUFS  below 80 Hz %2.0f %%  wraps %lld  limits %lld\n", f.peak, f.lufs,
@@ -324,7 +336,8 @@ int check_songs(std::vector<compiled_song>& songs, const std::map<std::string, s
       auto tame = [&]() {
         for (size_t i; (i = next++) < songs.size();) {
           compiled_song& c = songs[i];
-          c.tamed = tame_song(c.text, c.path, instruments, count, c.result, c.velocity_scale, c.tame);
+          c.tamed = tame_song(c.text, c.path, instruments, heard_samples(c.result, count), c.result,
+                              c.velocity_scale, c.tame);
         }
       };
       std::vector<std::thread> workers;
