@@ -163,6 +163,12 @@ double max_momentary_loudness(const std::vector<int16_t>& samples) {
   return lufs(best);
 }
 
+std::vector<double> short_term_loudness(const std::vector<int16_t>& samples) {
+  std::vector<double> out;
+  for (double w : window_means(k_weighted_squares(samples), measure_rate * 3, measure_rate)) out.push_back(lufs(w));
+  return out;
+}
+
 double energy_share_below(const std::vector<int16_t>& samples, double hz) {
   constexpr size_t size = 4096;
   constexpr size_t hop = size / 2;

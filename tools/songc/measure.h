@@ -29,6 +29,10 @@ std::vector<double> k_weighted(const std::vector<double>& samples);
 // 10 ms. A sound shorter than 400 ms counts as followed by silence.
 double max_momentary_loudness(const std::vector<int16_t>& samples);
 
+// Short-term loudness (3-s windows) every second, in LUFS (silent_lufs
+// for a silent window). A sound shorter than 3 s gives one window.
+std::vector<double> short_term_loudness(const std::vector<int16_t>& samples);
+
 // The fraction (0..1) of the energy at frequencies below `hz`, from
 // Hann-windowed 4096-point spectra overlapping by half. 0 for silence.
 double energy_share_below(const std::vector<int16_t>& samples, double hz);

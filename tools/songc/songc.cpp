@@ -269,15 +269,17 @@ int write_loudness_report(const std::string& path, double seconds, const std::ve
                   "# the energy below 80 Hz, output peak, wrapped sums, samples at the limits, notes more\n"
                   "# than 5 cents off, the worst, the largest distance from a sample's pitch, the lowest note;\n"
                   "# the loudness search's common gain on the written velocities, the notes it softened below\n"
-                  "# that, and the mean step between neighbouring notes of a part against the written ones.\n",
+                  "# that, the mean step between neighbouring notes of a part against the written ones, and the\n"
+                  "# most its short-term loudness (3 s) strays from the written song's scaled as a whole.\n",
                seconds);
-  std::fprintf(f, "%-12s %7s %6s %6s %6s %6s %10s %6s %6s %8s %5s %8s %6s\n", "song", "LUFS", "<80Hz", "peak", "wraps",
-               "limits", "off", "worst", "transp", "lowest", "gain", "softened", "steps");
+  std::fprintf(f, "%-12s %7s %6s %6s %6s %6s %10s %6s %6s %8s %5s %8s %6s %6s\n", "song", "LUFS", "<80Hz", "peak",
+               "wraps", "limits", "off", "worst", "transp", "lowest", "gain", "softened", "steps", "arc");
   for (const song_figures& s : songs) {
-    std::fprintf(f, "%-12s %7.2f %5.1f%% %6d %6lld %6lld %4d/%-5d %5.1fc %6d %6.1fHz %5.2f %8d %4.1fdB\n",
+    std::fprintf(f, "%-12s %7.2f %5.1f%% %6d %6lld %6lld %4d/%-5d %5.1fc %6d %6.1fHz %5.2f %8d %4.1fdB %4.1fLU\n",
                  s.name.c_str(), s.lufs, 100 * s.low_share, s.peak, static_cast<long long>(s.stats.synth_wraps),
                  static_cast<long long>(s.stats.limit_hits), s.pitch.off, s.pitch.notes, s.pitch.worst_cents,
-                 s.pitch.most_transposed, s.pitch.lowest_hz, s.tame.gain, s.tame.softened, s.tame.unevenness);
+                 s.pitch.most_transposed, s.pitch.lowest_hz, s.tame.gain, s.tame.softened, s.tame.unevenness,
+                 s.tame.arc);
   }
   if (!effects.empty()) {
     double cut = 0;

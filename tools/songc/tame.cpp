@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <numeric>
 
@@ -420,6 +420,25 @@ double unevenness(const song_result& song, const std::vector<int>& written, cons
   return steps ? sum / steps : 0;
 }
 
+// How far the search bent the song's loudness over time: the short-term
+// loudness of `now` against that of `before` (the written song scaled as a
+// whole), the largest difference from the median difference, over the
+// windows louder than -50 LUFS in both. LU.
+double arc_change(const std::vector<int16_t>& before, const std::vector<int16_t>& now) {
+  const std::vector<double> a = short_term_loudness(before), b = short_term_loudness(now);
+  std::vector<double> diff;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (a[i] > -50 && b[i] > -50) diff.push_back(b[i] - a[i]);
+  }
+  if (diff.empty()) return 0;
+  std::vector<double> sorted = diff;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  double worst = 0;
+  for (double d : diff) worst = std::max(worst, std::abs(d - median));
+  return worst;
+}
+
 // The search over one song's velocities. A state is a common gain on the
 // written velocities and each note's share of it; the model plays a state
 // and either finds it clean (no sum past the ceiling) or softens the notes
@@ -492,9 +511,13 @@ struct search {
     return find_overshoots(dry, wet);
   }
 
+  // The loudness of the output of the present sums (held at the ceiling
+  // where they pass it).
   double loudness() {
     out.resize(wet.size());
-    for (size_t t = 0; t < wet.size(); ++t) out[t] = static_cast<int16_t>((static_cast<int16_t>(wet[t]) >> 3) * 2);
+    for (size_t t = 0; t < wet.size(); ++t) {
+      out[t] = static_cast<int16_t>((std::clamp(wet[t], -sum_limit - 1, sum_limit) >> 3) * 2);  // clean: no clamp
+    }
     return integrated_loudness(out);
   }
 
@@ -562,6 +585,9 @@ int tame_song(const std::string& text, const std::string& path,
   // ceiling (the quieter passages) the same way, each lift freezing the
   // notes it had to soften.
   s.gain = s.starting_gain();
+  s.play_state();
+  s.loudness();
+  const std::vector<int16_t> scaled = s.out;  // the written song scaled as a whole
   double best_lufs = -1e9, best_gain = s.gain, step = 1.06;
   std::vector<double> best_share = s.share;
   std::vector<int> best;
@@ -611,6 +637,9 @@ int tame_song(const std::string& text, const std::string& path,
   figures.lufs = best_lufs;
   figures.unmodelled = md.unmodelled;
   figures.unevenness = unevenness(first, written, best);
+  s.play(best);
+  s.loudness();
+  figures.arc = arc_change(scaled, s.out);
   figures.softened = 0;
   velocity_scale.assign(notes, best_gain);  // notes the count never reaches: the common gain
   for (size_t k = 0; k < notes; ++k) {

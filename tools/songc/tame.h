@@ -30,7 +30,7 @@ constexpr double max_gain = 1.4;
 // Notes that never push a sum past the ceiling may rise to this much of the
 // written velocity times the gain (passages quieter than the rest), by
 // lift_step at a time.
-constexpr double max_lift = 1.25;
+constexpr double max_lift = 1.12;
 constexpr double lift_step = 1.04;
 // A note's cut reaches the notes of its (pitched) voice this many quarter
 // notes either side, fading with distance, so that each part's dynamics
@@ -46,6 +46,8 @@ struct tame_figures {
   double lufs = 0;       // integrated loudness of the model's output
   int unmodelled = 0;    // note ons the model cannot follow (a held key struck again): 0 expected
   double unevenness = 0; // mean step between neighbouring notes of a pitched voice against the written ones, dB
+  double arc = 0;        // the song's short-term loudness against the written song's scaled as a whole:
+                         // the largest difference from the typical one, LU
 };
 
 // The output (after the echo, the shift by 3 and the doubling) of `count`
