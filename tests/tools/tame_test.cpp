@@ -78,13 +78,8 @@ class tame : public audio_fixture {
     open();
   }
   std::vector<int16_t> play(const songc::song_result& song, int64_t count, render_stats& stats) {
-    zu_packres res{};
-    res.size = static_cast<uint32_t>(song.midi.size());
-    res.raw = static_cast<uint8_t*>(std::malloc(song.midi.size()));
-    std::memcpy(res.raw, song.midi.data(), song.midi.size());
     std::vector<int16_t> out;
-    EXPECT_EQ(render_song(&res, count, {}, out, &stats), 0);
-    freeres(&res);
+    EXPECT_EQ(songc::render_compiled(song, count, out, stats), 0);
     return out;
   }
 };

@@ -58,19 +58,14 @@ struct k_weighting {
   double run(double x) { return high.run(shelf.run(x)); }
 };
 
-std::vector<double> k_filter(const std::vector<double>& samples) {
+std::vector<double> k_weighted_squares(const std::vector<int16_t>& samples) {
   k_weighting k;
   std::vector<double> out(samples.size());
-  for (size_t i = 0; i < samples.size(); ++i) out[i] = k.run(samples[i]);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const double y = k.run(samples[i] / 32768.0);
+    out[i] = y * y;
+  }
   return out;
-}
-
-std::vector<double> k_weighted_squares(const std::vector<int16_t>& samples) {
-  std::vector<double> x(samples.size());
-  for (size_t i = 0; i < samples.size(); ++i) x[i] = samples[i] / 32768.0;
-  std::vector<double> y = k_filter(x);
-  for (double& v : y) v *= v;
-  return y;
 }
 
 double lufs(double mean_square) { return mean_square > 0 ? -0.691 + 10.0 * std::log10(mean_square) : silent_lufs; }
@@ -114,7 +109,12 @@ void fft(std::vector<std::complex<double>>& a) {
 
 }  // namespace
 
-std::vector<double> k_weighted(const std::vector<double>& samples) { return k_filter(samples); }
+std::vector<double> k_weighted(const std::vector<double>& samples) {
+  k_weighting k;
+  std::vector<double> out(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) out[i] = k.run(samples[i]);
+  return out;
+}
 
 double integrated_loudness(const std::vector<int16_t>& samples) {
   // The 400-ms blocks step by 100 ms: each is four 100-ms quarters, whose

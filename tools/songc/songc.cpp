@@ -152,18 +152,6 @@ int build_check_pack(const std::vector<compiled_song>& songs, const std::vector<
   return 0;
 }
 
-// Plays a compiled song from memory through the game's renderer.
-int render_compiled(const song_result& song, int64_t count, std::vector<int16_t>& out, render_stats& stats) {
-  zu_packres res{};
-  res.size = static_cast<uint32_t>(song.midi.size());
-  res.raw = static_cast<uint8_t*>(std::malloc(song.midi.size()));
-  if (!res.raw) return -3;
-  std::memcpy(res.raw, song.midi.data(), song.midi.size());
-  const int result = render_song(&res, count, {}, out, &stats);
-  freeres(&res);  // the sequencer keeps its own copy
-  return result;
-}
-
 // How long a song is played to check it: `count` samples, or more when one
 // pass is longer, so that the loop point is heard too (where the last notes
 // of a pass ring into the first of the next).
@@ -171,11 +159,11 @@ int64_t heard_samples(const song_result& r, int64_t count) {
   return std::max(count, static_cast<int64_t>(r.ticks) * r.samples_per_tick + 5 * audio_rate);
 }
 
-// Plays one song, tamed, and prints one line: size,
-// pass length, softened notes and the common gain, output peak, loudness,
-// low end, wrapped synthesizer sums and output samples at the limits; the
-// loudness and low end are of the first `count` samples, the peak, wraps
-// and limits of all heard_samples. Adds its figures to `report` and writes
+// Plays one song, tamed, and prints one line: size, pass length, softened
+// notes and the common gain, output peak, loudness, low end, wrapped
+// synthesizer sums and output samples at the limits; the loudness and low
+// end are of the first `count` samples, the peak, wraps and limits of all
+// heard_samples. Adds its figures to `report` and writes
 // its first `count` samples to wav_dir (when given). Returns the number of
 // limits it fails.
 int check_song(compiled_song& c, int64_t count, const std::string& wav_dir, std::vector<song_figures>& report) {

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 
 #include "audio/midimap.h"
 #include "audio/sample.h"
 #include "audio/synth.h"
+#include "pack/registry.h"
 #include "tools/songc/measure.h"
 
 namespace songc {
@@ -29,8 +31,6 @@ struct instance {
   const instrument* in = nullptr;
   bool read = false;  // frames read (a held note's only at its release)
   std::vector<int16_t> frames;
-  int volume_list = 0;  // the channel's volume changes (index into the list of lists)
-  double unit_energy = 0;  // K-weighted energy of its echoed output at velocity 127
 };
 
 // A controller-7 change of one channel.
@@ -41,7 +41,7 @@ struct volume_change {
 
 struct model {
   std::vector<instance> notes;                      // by start
-  std::vector<std::vector<volume_change>> volumes;  // per channel
+  std::vector<std::vector<volume_change>> volumes;  // per channel, by time
   int64_t count = 0;
   int64_t longest = 0;  // samples of the longest instance
   int unmodelled = 0;
@@ -175,7 +175,6 @@ model play_events(const song_result& song, int64_t count) {
           n.velocity = e.b;
           n.start = t;
           n.in = &in;
-          n.volume_list = ch;
           md.notes.push_back(n);
           const int index = static_cast<int>(md.notes.size() - 1);
           live.push_back(index);
@@ -199,19 +198,22 @@ model play_events(const song_result& song, int64_t count) {
   return md;
 }
 
-// The channel volume in force at sample t (127 before any change).
-int volume_at(const std::vector<volume_change>& list, int64_t t) {
+using volume_list = std::vector<volume_change>;
+
+// The first change of `list` after sample t; `volume` gets the channel
+// volume in force at t (127 before any change).
+volume_list::const_iterator volume_from(const volume_list& list, int64_t t, int& volume) {
   auto it = std::upper_bound(list.begin(), list.end(), t, [](int64_t x, const volume_change& c) { return x < c.at; });
-  return it == list.begin() ? 127 : std::prev(it)->value;
+  volume = it == list.begin() ? 127 : std::prev(it)->value;
+  return it;
 }
 
 // Calls f(t, term) for every sample of an instance at `velocity`.
 template <class F>
 void each_term(const model& md, const instance& n, int velocity, F f) {
-  const std::vector<volume_change>& list = md.volumes[static_cast<size_t>(n.channel)];
-  auto it = std::upper_bound(list.begin(), list.end(), n.start,
-                             [](int64_t x, const volume_change& c) { return x < c.at; });
-  int volume = it == list.begin() ? 127 : std::prev(it)->value;
+  const volume_list& list = md.volumes[static_cast<size_t>(n.channel)];
+  int volume = 0;
+  auto it = volume_from(list, n.start, volume);
   for (size_t i = 0; i < n.frames.size(); ++i) {
     const int64_t t = n.start + static_cast<int64_t>(i);
     while (it != list.end() && it->at <= t) volume = (it++)->value;
@@ -222,10 +224,9 @@ void each_term(const model& md, const instance& n, int velocity, F f) {
 // Adds (sign 1) or takes away (-1) an instance's terms at `velocity` to the
 // unwrapped dry sum, a stretch of constant channel volume at a time.
 void add_terms(const model& md, const instance& n, int velocity, int sign, std::vector<int32_t>& dry) {
-  const std::vector<volume_change>& list = md.volumes[static_cast<size_t>(n.channel)];
-  auto it = std::upper_bound(list.begin(), list.end(), n.start,
-                             [](int64_t x, const volume_change& c) { return x < c.at; });
-  int volume = it == list.begin() ? 127 : std::prev(it)->value;
+  const volume_list& list = md.volumes[static_cast<size_t>(n.channel)];
+  int volume = 0;
+  auto it = volume_from(list, n.start, volume);
   const auto size = static_cast<int64_t>(n.frames.size());
   int64_t i = 0;
   while (i < size) {
@@ -267,11 +268,11 @@ void echo_sum(const std::vector<int32_t>& dry, std::vector<int16_t>& history, st
   }
 }
 
-// What the refill sends out for an echo sum: cut to 16 bits, shifted, doubled.
-std::vector<int16_t> output_of(const std::vector<int32_t>& wet) {
-  std::vector<int16_t> out(wet.size());
+// What the refill sends out for the echo sums: cut to 16 bits, shifted,
+// doubled.
+void output_of(const std::vector<int32_t>& wet, std::vector<int16_t>& out) {
+  out.resize(wet.size());
   for (size_t t = 0; t < wet.size(); ++t) out[t] = static_cast<int16_t>((static_cast<int16_t>(wet[t]) >> 3) * 2);
-  return out;
 }
 
 std::vector<int> written_velocities(const model& md, size_t notes) {
@@ -330,8 +331,9 @@ std::vector<overshoot> find_overshoots(const std::vector<int32_t>& dry, const st
 // What an instance gives to the dry sum at sample t (0 outside it).
 double term_at(const model& md, const instance& n, int velocity, int64_t t) {
   if (t < n.start || t >= n.start + static_cast<int64_t>(n.frames.size())) return 0;
-  return term(n.frames[static_cast<size_t>(t - n.start)], velocity,
-              volume_at(md.volumes[static_cast<size_t>(n.channel)], t));
+  int volume = 0;
+  volume_from(md.volumes[static_cast<size_t>(n.channel)], t, volume);
+  return term(n.frames[static_cast<size_t>(t - n.start)], velocity, volume);
 }
 
 // How much each note must give up, as a fraction of its velocity, for the
@@ -511,13 +513,9 @@ struct search {
     return find_overshoots(dry, wet);
   }
 
-  // The loudness of the output of the present sums (held at the ceiling
-  // where they pass it).
+  // The loudness of the output of the present sums.
   double loudness() {
-    out.resize(wet.size());
-    for (size_t t = 0; t < wet.size(); ++t) {
-      out[t] = static_cast<int16_t>((std::clamp(wet[t], -sum_limit - 1, sum_limit) >> 3) * 2);  // clean: no clamp
-    }
+    output_of(wet, out);
     return integrated_loudness(out);
   }
 
@@ -651,6 +649,17 @@ int tame_song(const std::string& text, const std::string& path,
   return song.error.empty() ? 0 : -1;
 }
 
+int render_compiled(const song_result& song, int64_t count, std::vector<int16_t>& out, render_stats& stats) {
+  zu_packres res{};
+  res.size = static_cast<uint32_t>(song.midi.size());
+  res.raw = static_cast<uint8_t*>(std::malloc(song.midi.size()));
+  if (!res.raw) return -3;
+  std::memcpy(res.raw, song.midi.data(), song.midi.size());
+  const int result = render_song(&res, count, {}, out, &stats);
+  freeres(&res);  // the sequencer keeps its own copy
+  return result;
+}
+
 std::vector<int16_t> model_output(const song_result& song, int64_t count, int* unmodelled) {
   const model md = play_events(song, count);
   if (unmodelled) *unmodelled = md.unmodelled;
@@ -658,7 +667,9 @@ std::vector<int16_t> model_output(const song_result& song, int64_t count, int* u
   std::vector<int16_t> history;
   dry_sum(md, written_velocities(md, song.notes.size()), dry);
   echo_sum(dry, history, wet);
-  return output_of(wet);
+  std::vector<int16_t> out;
+  output_of(wet, out);
+  return out;
 }
 
 }  // namespace songc

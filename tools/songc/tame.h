@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/render.h"
 #include "tools/songc/song.h"
 
 namespace songc {
@@ -49,6 +50,10 @@ struct tame_figures {
   double arc = 0;        // the song's short-term loudness against the written song's scaled as a whole:
                          // the largest difference from the typical one, LU
 };
+
+// Plays a compiled song from memory through the game's renderer
+// (audio/render.h): render_song's result.
+int render_compiled(const song_result& song, int64_t count, std::vector<int16_t>& out, render_stats& stats);
 
 // The output (after the echo, the shift by 3 and the doubling) of `count`
 // samples of `song` as the model plays it at the velocities in its MIDI
