@@ -418,7 +418,9 @@ void read_line(song_reader& r, std::string raw, const std::map<std::string, song
     std::string m;
     words >> m;
     int num = 0, den = 0;
-    if (std::sscanf(m.c_str(), "%d/%d", &num, &den) != 2 || num < 1 || (den != 2 && den != 4 && den != 8)) {
+    // At most 32 beats a bar (digits read are bounded, so no number overflows).
+    if (std::sscanf(m.c_str(), "%3d/%1d", &num, &den) != 2 || num < 1 || num > 32 ||
+        (den != 2 && den != 4 && den != 8)) {
       c.fail("bad meter " + m);
     } else {
       song.bar_ticks = num * song_division * 4 / den;

@@ -141,6 +141,9 @@ TEST(songc, mistakes_are_reported_with_their_line) {
            bad{"voice c inst=piano ch=2\n", "t:5: voice c: unknown instrument 'piano'"},
            bad{"voice c inst=lead ch=0\n", "t:5: voices a and c share a channel"},
            bad{"section A\na: c0/4\nend\nsong A\n", "t:6: voice a: a note falls outside the playable keys"},
+           bad{"meter 33/4\n", "t:5: bad meter 33/4"},
+           bad{"meter 1600331182/4\n", "t:5: bad meter 1600331182/4"},
+           bad{"meter 3/16\n", "t:5: bad meter 3/16"},
        }) {
     EXPECT_EQ(compile_song(song(b.body), "t", instruments).error, b.message) << b.body;
   }
