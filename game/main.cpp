@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   char error[512];
   const int parsed = parse_launch_options(argc, argv, &options, error, sizeof error);
   if (parsed == -1) {
+    std::fprintf(stderr, "%s\n", error);
     std::fputs(launch_usage(), stderr);
     return 2;
   }

@@ -32,7 +32,7 @@ const char* launch_usage() {
          "  --scale N        window of the 240x320 frame times N (1 to 16)\n"
          "  --pack FILE      play this pack instead of looking for talvex.pak\n"
          "  --data-dir DIR   keep settings and profiles in DIR\n"
-         "  --help           show this help and exit\n"
+         "  -h, --help       show this help and exit\n"
          "  --version        show the version and exit\n"
          "\n"
          "F11 or Alt+Enter toggles fullscreen; Esc pauses a level or goes back.\n";
@@ -63,9 +63,10 @@ int parse_launch_options(int argc, const char* const* argv, launch_options* out,
         std::snprintf(error, cap, "talvex: %.*s takes no value", static_cast<int>(name_len), arg);
         return -2;
       }
+      std::snprintf(error, cap, "talvex: unknown option '%.*s'", static_cast<int>(name_len), arg);
       return -1;
     }
-    if (is("--help")) {
+    if (is("--help") || is("-h")) {
       out->action = launch_help;
     } else if (is("--version")) {
       if (out->action != launch_help) out->action = launch_version;
@@ -87,6 +88,10 @@ int parse_launch_options(int argc, const char* const* argv, launch_options* out,
       }
       (is("--pack") ? out->pack : out->data_dir) = value;
     } else {
+      if (arg[0] == '-')
+        std::snprintf(error, cap, "talvex: unknown option '%s'", arg);
+      else
+        std::snprintf(error, cap, "talvex: unexpected argument '%s'", arg);
       return -1;
     }
   }

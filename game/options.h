@@ -23,10 +23,11 @@ struct launch_options {
 
 constexpr int max_window_scale = 16;
 
-// Parses argv[1..argc-1]; options may also be written --scale=N. Returns 0
-// with `out` filled; -1 for an unknown option or a stray argument (the
-// caller prints the usage); -2 for a missing or bad value, with a one-line
-// message (no line feed) in `error`. Files are not checked here.
+// Parses argv[1..argc-1]; options may also be written --scale=N, and -h is
+// --help. Returns 0 with `out` filled; -1 for an unknown option or a stray
+// argument, naming it in `error` (the caller prints the usage after it); -2
+// for a missing or bad value. `error` gets one line (no line feed) on either
+// failure. Files are not checked here.
 int parse_launch_options(int argc, const char* const* argv, launch_options* out, char* error, size_t cap);
 
 // The usage text, ending in a line feed.

@@ -11,8 +11,9 @@ set(ENV{XDG_DATA_HOME} ${WORK}/data)
 set(cases
   "help|--help|0|^Usage: talvex \\[OPTION\\]\\.\\.\\..*--data-dir DIR|^$"
   "version|--version|0|^talvex ${VERSION}\n$|^$"
-  "unknown option|--frobnicate|2|^$|^Usage: talvex"
-  "stray argument|level1|2|^$|^Usage: talvex"
+  "short help|-h|0|^Usage: talvex \\[OPTION\\]\\.\\.\\..*--data-dir DIR|^$"
+  "unknown option|--bogus|2|^$|^talvex: unknown option '--bogus'\nUsage: talvex"
+  "stray argument|level1|2|^$|^talvex: unexpected argument 'level1'\nUsage: talvex"
   "scale 0|--scale,0|2|^$|^talvex: --scale wants a whole number from 1 to 16, not '0'\n$"
   "missing value|--scale|2|^$|^talvex: --scale needs a value\n$"
   "missing pack|--pack,${WORK}/none.pak|2|^$|^talvex: --pack: no such file: [^\n]*none.pak\n$"

@@ -41,6 +41,7 @@ TEST(LaunchOptions, GoodCommandLines) {
       {{"--version"}, launch_version, 0, -1, nullptr, nullptr},
       {{"--version", "--help"}, launch_help, 0, -1, nullptr, nullptr},
       {{"--help", "--version", "--scale", "2"}, launch_help, 2, -1, nullptr, nullptr},
+      {{"-h"}, launch_help, 0, -1, nullptr, nullptr},
   };
   for (const good_case& c : cases) {
     const parsed p = parse(c.args);
@@ -60,9 +61,11 @@ TEST(LaunchOptions, UnknownOptionsAndBadValues) {
     int status;
     const char* error;  // the one line, for bad values
   } const cases[] = {
-      {{"--frobnicate"}, -1, ""},
-      {{"-h"}, -1, ""},
-      {{"level1"}, -1, ""},
+      {{"--frobnicate"}, -1, "talvex: unknown option '--frobnicate'"},
+      {{"--frobnicate=3"}, -1, "talvex: unknown option '--frobnicate'"},
+      {{"-x"}, -1, "talvex: unknown option '-x'"},
+      {{"-hx"}, -1, "talvex: unknown option '-hx'"},
+      {{"level1"}, -1, "talvex: unexpected argument 'level1'"},
       {{"--help=yes"}, -2, "talvex: --help takes no value"},
       {{"--scale", "0"}, -2, "talvex: --scale wants a whole number from 1 to 16, not '0'"},
       {{"--scale", "17"}, -2, "talvex: --scale wants a whole number from 1 to 16, not '17'"},
