@@ -12,7 +12,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-dev libcairo2-dev libfreetype-dev libpng-dev fonts-dejavu-core
   clang libclang-rt-14-dev
-  file lintian desktop-file-utils appstream xvfb xdotool
+  file lintian devscripts desktop-file-utils appstream xvfb xdotool x11-utils x11-apps
 )
 if [ "${1:-}" = web ]; then
   packages+=(emscripten chromium)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds talvex with its tests in build/
-# (warnings are errors) and runs every test.
+# Sets up a fresh Debian machine, builds talvex with its tests and benchmarks
+# in build/ (configured as scripts/play.sh configures it: whatever play.sh
+# built is not compiled again) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEX_WERROR=ON \
-  -DTALVEX_TESTS=ON -DTALVEX_BENCH=ON -DTALVEX_CONTENT=ON -DTALVEX_SDL=ON
-cmake --build build
+bash scripts/configure.sh
+cmake --build build --target all tests/all bench/all
 ctest --test-dir build --output-on-failure -j2 --timeout 600

@@ -15,11 +15,7 @@ bash scripts/setup.sh web
 export NODE_PATH=/usr/share/nodejs
 export EMSDK_PYTHON=/usr/bin/python3
 
-if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEX_CONTENT=ON
-else
-  cmake -S . -B build -DTALVEX_CONTENT=ON >/dev/null
-fi
+bash scripts/configure.sh >/dev/null
 cmake --build build --target pack
 
 emcmake cmake -S . -B build-web/obj -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVEX_WERROR=OFF \
