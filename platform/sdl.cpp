@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "platform/desktop.h"
 #include "platform/platform.h"
+#include "window_icon.h"  // generated from the desktop icon at build time
 
 namespace {
 
@@ -33,6 +34,11 @@ struct sdl_state {
   // The window: asked for before opening, and its last windowed scale.
   plat_window_state wanted = {0, 0};
   int windowed_scale = 0;
+  // Fullscreen without a window manager to grant it (X11 with nobody
+  // answering the fullscreen request): the window itself, borderless, is
+  // moved and sized over the whole display; `restore` is the window it was.
+  bool own_fullscreen = false;
+  SDL_Rect restore = {0, 0, 0, 0};
   // Keys typed but not yet delivered (a text event may carry several).
   int pending_keys[16] = {};
   int pending_count = 0;
@@ -95,11 +101,61 @@ bool window_to_frame(float wx, float wy, int* fx, int* fy) {
   return inside;
 }
 
-bool is_fullscreen() { return (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+bool is_fullscreen() {
+  return g.own_fullscreen || (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
 
-void toggle_fullscreen() {
-  SDL_SetWindowFullscreen(g.window, is_fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+// Whether a window manager looks after the window. SDL asks it for
+// fullscreen; without one (a bare X server, as under Xvfb) nothing answers,
+// the window keeps its size and SDL would draw as if it covered the display.
+// A window manager that manages the window frames it, and says how wide the
+// frame is; a bare server has no frame to tell of.
+bool window_manager_present() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return true;  // others grant fullscreen themselves
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(g.window, &top, &left, &bottom, &right) != 0) return false;
+  return top > 0 || left > 0 || bottom > 0 || right > 0;
+}
+
+void set_fullscreen(bool on) {
+  if (on == is_fullscreen()) return;
   g.redraw = true;
+  g.surface = nullptr;  // a new size: draw_frame asks for the new surface
+  if (on && window_manager_present()) {
+    SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else if (on) {
+    SDL_Rect display;
+    const int index = SDL_GetWindowDisplayIndex(g.window);
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) != 0) return;
+    SDL_GetWindowPosition(g.window, &g.restore.x, &g.restore.y);
+    SDL_GetWindowSize(g.window, &g.restore.w, &g.restore.h);
+    g.own_fullscreen = true;  // before the resize, so it is not noted as the windowed size
+    SDL_SetWindowBordered(g.window, SDL_FALSE);
+    SDL_SetWindowPosition(g.window, display.x, display.y);
+    SDL_SetWindowSize(g.window, display.w, display.h);
+    SDL_RaiseWindow(g.window);
+  } else if (g.own_fullscreen) {
+    SDL_SetWindowBordered(g.window, SDL_TRUE);
+    SDL_SetWindowSize(g.window, g.restore.w, g.restore.h);
+    SDL_SetWindowPosition(g.window, g.restore.x, g.restore.y);
+    g.own_fullscreen = false;
+  } else {
+    SDL_SetWindowFullscreen(g.window, 0);
+  }
+}
+
+void toggle_fullscreen() { set_fullscreen(!is_fullscreen()); }
+
+// The game's own icon, for window managers and task bars.
+void set_window_icon() {
+  static uint32_t pixels[window_icon_size * window_icon_size];
+  std::memcpy(pixels, window_icon_rgba, sizeof pixels);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, window_icon_size, window_icon_size, 32,
+                                                         window_icon_size * 4, SDL_PIXELFORMAT_RGBA8888);
+  if (!icon) return;  // the window keeps the system's icon
+  SDL_SetWindowIcon(g.window, icon);
+  SDL_FreeSurface(icon);
 }
 
 // Remembers the whole factor of the window's size while it is a window.
@@ -295,16 +351,20 @@ int plat_open_display() {
     g.refresh_ms = 1000.0 / mode.refresh_rate;
 
   g.windowed_scale = scale;
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (g.wanted.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  g.window = SDL_CreateWindow("talvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              frame_width * scale, frame_height * scale, flags);
+  g.own_fullscreen = false;
+  // The window opens as a window, then goes fullscreen if asked: only an
+  // open window tells whether a window manager will grant fullscreen.
+  g.window = SDL_CreateWindow("Talvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              frame_width * scale, frame_height * scale,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!g.window) {
     log_message(log_error, "talvex: cannot create the window: %s", SDL_GetError());
     SDL_Quit();
     return -1;
   }
   SDL_SetWindowMinimumSize(g.window, frame_width, frame_height);
+  set_window_icon();
+  if (g.wanted.fullscreen) set_fullscreen(true);
   g.surface = SDL_GetWindowSurface(g.window);
   if (!g.surface) {
     log_message(log_error, "talvex: cannot draw into the window: %s", SDL_GetError());
@@ -322,6 +382,7 @@ void plat_close_display() {
   if (g.window) SDL_DestroyWindow(g.window);  // frees its surface too
   g.surface = nullptr;
   g.window = nullptr;
+  g.own_fullscreen = false;
   SDL_Quit();
 }
 

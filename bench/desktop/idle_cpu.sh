@@ -14,7 +14,7 @@ source "$here/xvfb_common.sh"
 game_pid=$!
 window=
 for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^talvex$' 2>/dev/null | head -1 || true)
+  window=$(xdotool search --onlyvisible --name '^Talvex$' 2>/dev/null | head -1 || true)
   [ -n "$window" ] && break
   sleep 0.1
 done
