@@ -85,7 +85,7 @@ void world_step(int t) {
   TALVEX_ASSERT(rope_count >= 0 && rope_count <= world_slots);
   TALVEX_ASSERT(rig_count >= 0 && rig_count <= world_slots);
   TALVEX_ASSERT(scene_image_count >= 0 && scene_image_count <= world_slots);
-  if (talvex_asserts_on)
+  if (talvex_checking())
     for (int i = 0; i < node_count; ++i) TALVEX_ASSERT(!nodes[i] || nodes[i]->index == i);
   step_all_nodes(gravity_per_step);
   for (int i = 0; i < rope_count; ++i)
