@@ -2,7 +2,7 @@
 #include "physics/rope.h"
 
 #include "base/check.h"
-#include "physics/ball.h"
+#include "physics/node.h"
 #include "world/world.h"
 
 namespace {

@@ -14,12 +14,6 @@ struct scene_image;
 // gameplay screen passes 0 on every call.
 void world_step(int step_time);
 
-// Deletes the node in slot i: first every rope tied to it, then the lost-ball
-// rule (node_removed), then the node; the slot becomes empty.
-void delete_node_slot(int i);
-// Deletes the rig in slot j after deleting (as above) every node it carries.
-void delete_rig_slot(int j);
-
 // Moves a scene image while step_time is in [move_from, move_until), then
 // pushes every free, non-static ball out of its outline. The image counts as
 // immovable: it gives impulses but takes none, and never applies the pot rule.

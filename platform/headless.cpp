@@ -74,7 +74,6 @@ void headless_reset() {
 }
 
 void headless_set_ticks_per_frame(int ticks) { st().ticks_per_frame = ticks < 0 ? 0 : ticks; }
-int headless_ticks_per_frame() { return st().ticks_per_frame; }
 void headless_advance_clock(uint64_t ticks) { st().clock += ticks; }
 
 void headless_script(int frame, plat_message_kind kind, int x, int y) {

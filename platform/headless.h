@@ -23,7 +23,6 @@ void headless_reset();
 
 // Ticks added to the virtual clock at every present (from now on).
 void headless_set_ticks_per_frame(int ticks);
-int headless_ticks_per_frame();
 
 // Advances the clock without a frame (for tests of frame_ticks).
 void headless_advance_clock(uint64_t ticks);

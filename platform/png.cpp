@@ -107,7 +107,3 @@ std::vector<uint8_t> png_encode_565(const uint16_t* pixels, int width, int heigh
 int png_write_565(const std::string& path, const uint16_t* pixels, int width, int height) {
   return write_file(path, png_encode_565(pixels, width, height));
 }
-
-int png_write_rgb(const std::string& path, const uint8_t* rgb, int width, int height) {
-  return write_file(path, png_encode_rgb(rgb, width, height));
-}

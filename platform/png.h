@@ -16,4 +16,3 @@ std::vector<uint8_t> png_encode_565(const uint16_t* pixels, int width, int heigh
 int png_write_565(const std::string& path, const uint16_t* pixels, int width, int height);
 // Encodes 8-bit RGB triples.
 std::vector<uint8_t> png_encode_rgb(const uint8_t* rgb, int width, int height);
-int png_write_rgb(const std::string& path, const uint8_t* rgb, int width, int height);

@@ -44,6 +44,9 @@ int rope_band(const rope* r, quad_point corners[4]) {
   return 1;
 }
 
+namespace {
+
+// The pieces of draw_world.
 void draw_scene_image(const scene_image* m, uint16_t* target) {
   const dax_texture* image = texture_of(m->type->image);
   if (!image) return;
@@ -83,6 +86,8 @@ void draw_rope(const rope* r, uint16_t* target) {
   // The texture repeats every 64 pixels of rest length.
   draw_band(r, target, image, fixed_mul(r->rest_length, 1024));
 }
+
+}  // namespace
 
 void draw_rope_highlight(const rope* r, uint16_t* target, zu_packres* handle) {
   const dax_texture* image = texture_of(handle);

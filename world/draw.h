@@ -26,12 +26,6 @@ void draw_world(uint16_t* target, int anim_counter);
 // top 8 rows once along the rope). Called after draw_world.
 void draw_rope_highlight(const rope* r, uint16_t* target, zu_packres* image);
 
-// The pieces of draw_world.
-void draw_scene_image(const scene_image* m, uint16_t* target);
-void draw_rig(const rig* g, uint16_t* target);
-void draw_rope(const rope* r, uint16_t* target);
-void draw_node(const node* t, uint16_t* target, int anim_counter);
-
 // The 8-pixel band between a rope's nodes, in screen pixels, clockwise:
 // C0 and C1 at node_a, C2 and C3 at node_b. Returns 0 (and leaves `corners`
 // alone) when the nodes are less than 1.0 apart.

@@ -15,7 +15,7 @@ void put_field(uint8_t* bytes, int index, int32_t v) {
   p[3] = static_cast<uint8_t>(u >> 24);
 }
 
-// Writes `count` fields, starting from all zero.
+// Writes the record's `count` fields in order; unused fields are passed as 0.
 template <int count>
 void put_fields(uint8_t* bytes, const int32_t (&values)[count]) {
   for (int i = 0; i < count; ++i) put_field(bytes, i, values[i]);

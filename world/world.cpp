@@ -403,3 +403,26 @@ int world_add_scene_image(int kind, float x, float y) {
   raise_count(scene_image_count, slot);
   return slot;
 }
+
+void delete_node_slot(int i) {
+  TALVEX_ASSERT(i >= 0 && i < world_slots);
+  node* n = nodes[i];
+  if (!n) return;
+  for (int k = 0; k < rope_count; ++k) {
+    rope* r = ropes[k];
+    if (r && (r->node_a == n || r->node_b == n)) delete_rope_slot(k);
+  }
+  node_removed(n);
+  delete n;
+  nodes[i] = nullptr;
+}
+
+void delete_rig_slot(int j) {
+  TALVEX_ASSERT(j >= 0 && j < world_slots);
+  rig* g = rigs[j];
+  if (!g) return;
+  for (int i = 0; i < node_count; ++i)
+    if (nodes[i] && nodes[i]->carrier == g) delete_node_slot(i);
+  delete g;
+  rigs[j] = nullptr;
+}

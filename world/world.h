@@ -10,7 +10,8 @@
 //
 // A rope points at its two nodes and a node at the rig that carries it.
 // Whoever deletes a node deletes its ropes first; whoever deletes a rig
-// deletes the nodes it carries first (physics/step.h does both).
+// deletes the nodes it carries first (delete_node_slot and delete_rig_slot
+// below do both).
 //
 // Positions are `fixed` screen pixels, x right, y down, (0, 0) the top left
 // of the 240 x 320 screen; velocities are pixels per step; angles radians.
@@ -129,6 +130,11 @@ void node_removed(const node* n);
 // The scissors cut: frees the rope in that slot and empties it (an empty or
 // out-of-range slot is left alone).
 void delete_rope_slot(int slot);
+// Deletes the node in slot i: first every rope tied to it, then the lost-ball
+// rule (node_removed), then the node; the slot becomes empty.
+void delete_node_slot(int i);
+// Deletes the rig in slot j after deleting (as above) every node it carries.
+void delete_rig_slot(int j);
 
 // ---- adding objects to the running world ----
 // Pixel positions in single precision. Each returns the slot, or -1 when

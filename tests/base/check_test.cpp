@@ -1,6 +1,6 @@
-// TALVEX_ASSERT: a failed check names the file, the line and the expression
-// and ends the program; where checks are compiled out, the expression is
-// not evaluated.
+// TALVEX_ASSERT: the test main switches the checks on; a failed check names
+// the file, the line and the expression and ends the program; switched off,
+// the expression is not evaluated at all.
 #include "base/check.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +13,18 @@ bool counted(bool value) {
   return value;
 }
 
-TEST(Check, APassingCheckEvaluatesOnceWhenOnAndNeverWhenOff) {
+TEST(Check, OnInTestsAndEvaluatedOnlyWhileOn) {
+  EXPECT_TRUE(talvex_checking()) << "the test main switches the checks on";
   evaluations = 0;
   TALVEX_ASSERT(counted(true));
-  EXPECT_EQ(evaluations, talvex_asserts_on ? 1 : 0);
+  EXPECT_EQ(evaluations, 1);
+  talvex_set_checking(false);
+  TALVEX_ASSERT(counted(false));  // off: neither evaluated nor failed
+  talvex_set_checking(true);
+  EXPECT_EQ(evaluations, 1);
 }
 
 TEST(CheckDeathTest, AFailedCheckReportsFileLineAndExpressionThenAborts) {
-  if (!talvex_asserts_on) GTEST_SKIP() << "checks are compiled out in this build";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(TALVEX_ASSERT(counted(1 + 1 == 3)),
                "check_test\\.cpp:[0-9]+: invariant failed: counted\\(1 \\+ 1 == 3\\)");

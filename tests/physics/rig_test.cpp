@@ -1,7 +1,7 @@
 // Rigs: modes, the angular limit, angle wrapping, outline contacts.
 #include "physics/rig.h"
 
-#include "physics/ball.h"
+#include "physics/node.h"
 #include "physics/rope.h"
 #include "tests/physics/world_fixture.h"
 

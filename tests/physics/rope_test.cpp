@@ -1,7 +1,7 @@
 // Ropes: spring, damping, slack, rigid poles, the tap hit test.
 #include "physics/rope.h"
 
-#include "physics/ball.h"
+#include "physics/node.h"
 
 #include "tests/physics/world_fixture.h"
 

@@ -1,7 +1,7 @@
 // The outcome rules: potting, wrong pots, touching potted balls, winning.
 #include "physics/rules.h"
 
-#include "physics/ball.h"
+#include "physics/node.h"
 
 #include "tests/physics/world_fixture.h"
 

@@ -1,7 +1,7 @@
 // The world step: order, deletion cascades, scene images.
 #include "physics/step.h"
 
-#include "physics/ball.h"
+#include "physics/node.h"
 #include "tests/physics/world_fixture.h"
 
 namespace {

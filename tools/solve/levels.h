@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/level/levelfmt.h"
+#include "world/level_text.h"
 #include "tools/solve/measures.h"
 
 struct level_file {

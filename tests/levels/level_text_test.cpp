@@ -1,4 +1,4 @@
-// The level text format: what the compiler writes, what it refuses (with
+// The level text library (world/level_text.h): what the compiler writes, what it refuses (with
 // the line), and that decompiled text compiles back to the same bytes.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "pack/chunk.h"
-#include "tools/level/levelfmt.h"
+#include "world/level_text.h"
 #include "physics/sim.h"
 #include "world/world.h"
 

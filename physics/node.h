@@ -1,4 +1,4 @@
-// physics/ball.h - balls and pins: the node step and the two operations
+// physics/node.h - balls and pins: the node step and the two operations
 // through which every part of the physics pushes a body.
 //
 // Units: positions in `fixed` pixels, velocities in pixels per step,

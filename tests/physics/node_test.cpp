@@ -1,5 +1,5 @@
 // The node step: ball contacts, integration, the play field, impulses.
-#include "physics/ball.h"
+#include "physics/node.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
-// physics/ball.cpp - the node step and the impulse operations.
-#include "physics/ball.h"
+// physics/node.cpp - the node step and the impulse operations.
+#include "physics/node.h"
 
 #include <bit>
 #include <cstring>
