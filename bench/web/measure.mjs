@@ -13,7 +13,8 @@
 //   canvas, over three loads (the median counts).
 // - CPU: one fresh page walks through the game by taps: the logo; the title
 //   (the tap that leaves the logo starts the sound); the player select; a new
-//   player's options screen; the pause menu of level 1. On each it waits 3 s,
+//   player's options screen; the pause menu of level 1. On each it waits 3 s
+//   (8 s on the logo, where the start's background work ends),
 //   then measures over SECONDS the CPU time of all of Chromium's processes as
 //   a share of one core, split by kind of process (the browser, the page's
 //   renderer, the GPU process, the audio and network services), the page's
@@ -51,6 +52,8 @@ const server = http.createServer((req, res) => {
   fs.createReadStream(file).pipe(res);
 });
 let wire = 0;
+const asked = [];
+server.on('request', (req) => asked.push(req.url));
 server.on('connection', (socket) => {
   const write = socket.write;
   socket.write = function (chunk, ...rest) {
@@ -72,24 +75,36 @@ function treeTicks(pid) {
       const ppid = Number(f[1]);
       if (!kids.has(ppid)) kids.set(ppid, []);
       kids.get(ppid).push(Number(p));
-      const cmd = fs.readFileSync(`/proc/${p}/cmdline`, 'utf8').split('\0');
-      const type = (cmd.find((a) => a.startsWith('--type=')) || '--type=browser').slice(7);
-      const sub = (cmd.find((a) => a.startsWith('--utility-sub-type=')) || '').replace(/.*\.mojom\./, '').replace(/^--utility-sub-type=/, '');
-      info.set(Number(p), { ticks: Number(f[11]) + Number(f[12]), kind: type === 'utility' && sub ? sub : type });
+      // Chromium rewrites its children's command lines into one string.
+      const cmd = fs.readFileSync(`/proc/${p}/cmdline`, 'utf8');
+      const type = (/--type=([\w-]+)/.exec(cmd) || [0, 'browser'])[1];
+      const sub = (/--utility-sub-type=[\w.]*?\.?(\w+)(?:\s|\0|$)/.exec(cmd) || [0, ''])[1];
+      const threads = {};
+      for (const task of fs.readdirSync(`/proc/${p}/task`)) {
+        try {
+          const ts = fs.readFileSync(`/proc/${p}/task/${task}/stat`, 'utf8');
+          const name = ts.slice(ts.indexOf('(') + 1, ts.lastIndexOf(')')).replace(/[\d:]+$/, '');
+          const tf = ts.slice(ts.lastIndexOf(')') + 2).split(' ');
+          threads[name] = (threads[name] || 0) + Number(tf[11]) + Number(tf[12]);
+        } catch { /* gone */ }
+      }
+      info.set(Number(p), { ticks: Number(f[11]) + Number(f[12]), kind: type === 'utility' && sub ? sub : type, threads });
     } catch { /* gone */ }
   }
   const byKind = {};
+  const byThread = {};
   let total = 0;
   const walk = (p) => {
     const i = info.get(p);
     if (i) {
       byKind[i.kind] = (byKind[i.kind] || 0) + i.ticks;
       total += i.ticks;
+      for (const [name, ticks] of Object.entries(i.threads)) byThread[`${i.kind}/${name}`] = (byThread[`${i.kind}/${name}`] || 0) + ticks;
     }
     for (const c of kids.get(p) || []) walk(c);
   };
   walk(pid);
-  return { total, byKind };
+  return { total, byKind, byThread };
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -109,6 +124,7 @@ async function launch() {
     const page = await browser.newPage();
     await page.setViewport({ width: 720, height: 1000 });
     wire = 0;
+    asked.length = 0;
     const firsts = [];
     await page.goto(url, { waitUntil: 'load' });
     await page.waitForFunction(() => window.Module && Module.talvex && Module.talvex.firstFrameMs > 0, { timeout: 60000 });
@@ -118,13 +134,14 @@ async function launch() {
       .then((r) => (r ? navigator.serviceWorker.ready : null)));
     await sleep(1000);
     const cold = wire;
+    const coldAsked = asked.slice();
     for (let i = 0; i < 2; i++) {
       await page.goto(url, { waitUntil: 'load' });
       await page.waitForFunction(() => window.Module && Module.talvex && Module.talvex.firstFrameMs > 0, { timeout: 60000 });
       firsts.push(await page.evaluate(() => Module.talvex.firstFrameMs));
     }
     firsts.sort((a, b) => a - b);
-    console.log(`cold load: ${cold} bytes on the wire (${(cold / 1e6).toFixed(2)} MB)`);
+    console.log(`cold load: ${cold} bytes on the wire (${(cold / 1e6).toFixed(2)} MB)${profile ? `: ${coldAsked.join(' ')}` : ''}`);
     console.log(`first frame: ${firsts.map((x) => Math.round(x)).join(', ')} ms (median ${Math.round(firsts[1])})`);
   } finally {
     await browser.close();
@@ -151,8 +168,8 @@ try {
   };
   const pid = browser.process().pid;
   const hz = 100;  // USER_HZ
-  const measure = async (name) => {
-    await sleep(3000);
+  const measure = async (name, settle = 3000) => {
+    await sleep(settle);
     if (profile) {
       await cdp.send('Profiler.enable');
       await cdp.send('Profiler.start');
@@ -170,6 +187,9 @@ try {
       `(${kinds}); main thread ${(100 * (m1 - m0) / seconds).toFixed(1)}%; ` +
       `${((c1[0] - c0[0]) / seconds).toFixed(1)} wakes/s, ${((c1[1] - c0[1]) / seconds).toFixed(1)} frames drawn/s; sound ${sound}`);
     if (profile) {
+      const threads = Object.keys(t1.byThread).map((k) => [k, t1.byThread[k] - (t0.byThread[k] || 0)]).filter(([, v]) => v > 0)
+        .sort((a, b) => b[1] - a[1]).slice(0, 8).map(([k, v]) => `${k} ${share(v)}%`).join(', ');
+      console.log(`    threads: ${threads}`);
       const { profile: p } = await cdp.send('Profiler.stop');
       const self = new Map();
       const dt = (p.endTime - p.startTime) / Math.max(1, p.samples.length);
@@ -183,7 +203,7 @@ try {
       for (const [k, us] of top) console.log(`    ${(100 * us / 1e6 / seconds).toFixed(2).padStart(6)}%  ${k}`);
     }
   };
-  await measure('logo');
+  await measure('logo', 8000);          // after the start's background work (compiling, caching)
   await tap(120, 160);                  // past the logo; the sound starts
   await sleep(1500);
   await measure('title');

@@ -14,7 +14,8 @@
 //
 // Power: a changed frame is drawn at the next animation frame, and only its
 // changed rows reach the canvas; while the frames stay the same the game
-// wakes ten times a second, or at once for input. While the game's sound is
+// wakes ten times a second (four after two still seconds), or at once for
+// input. While the game's sound is
 // silence the audio output is suspended and the game's blocks are taken on
 // a timer, until one holds a sound.
 //
@@ -30,7 +31,8 @@
   'use strict';
   var W = 240, H = 320;
   var MSG_DOWN = 1, MSG_MOVE = 2, MSG_UP = 3, MSG_FOCUS_GAINED = 4, MSG_FOCUS_LOST = 5, MSG_QUIT = 6, MSG_KEY = 7;
-  var STILL_WAKE_MS = 100;   // how often a still screen wakes the game
+  var STILL_WAKE_MS = 100;   // how often a still screen wakes the game,
+  var QUIET_WAKE_MS = 250;   // and once it has been still for two seconds
   var SILENT_BLOCKS = 11;    // about one second of silence suspends the output
   var params = new URLSearchParams(typeof location !== 'undefined' ? location.search : '');
   var testTicks = Math.max(0, parseInt(params.get('ticks') || '0', 10) || 0);
@@ -205,6 +207,16 @@
     };
   }
 
+  // The bytes of a file the page asked for early, or fetched now.
+  function gameFile(name) {
+    var early = Module.talvexEarly && Module.talvexEarly[name];
+    if (early) {
+      delete Module.talvexEarly[name];
+      return early;
+    }
+    return Module.talvexFetch(name);
+  }
+
   function fetchFailed(what, e) {
     status('The game (' + what + ') could not be loaded: ' + e.message);
     console.error('talvex: cannot fetch ' + what + ': ' + e.message);
@@ -224,7 +236,7 @@
     });
     addRunDependency('talvex-pack');
     if (!t.otherTab) status('Loading\u2026');
-    Module.talvexFetch('talvex.pak').then(function (bytes) {
+    gameFile('talvex.pak').then(function (bytes) {
       FS.writeFile('/game/talvex.pak', bytes);
       if (!t.otherTab) status('');
       removeRunDependency('talvex-pack');
@@ -235,7 +247,7 @@
   Module.print = Module.print || function (text) { console.log(text); };
   Module.printErr = Module.printErr || function (text) { console.error(text); };
   Module.instantiateWasm = function (imports, receive) {
-    Module.talvexFetch('talvex.wasm').then(function (bytes) {
+    gameFile('talvex.wasm').then(function (bytes) {
       return WebAssembly.instantiate(bytes, imports);
     }).then(function (r) {
       receive(r.instance, r.module);
@@ -435,10 +447,11 @@
 
   // After a frame that changed nothing the game waits for the next animation
   // frame twice more (a short pause in an animation stays smooth), then for
-  // STILL_WAKE_MS or the next input, whichever comes first.
+  // STILL_WAKE_MS (QUIET_WAKE_MS after two still seconds) or the next input,
+  // whichever comes first.
   function stillWait() {
     return new Promise(function (resolve) {
-      var timer = setTimeout(done, STILL_WAKE_MS);
+      var timer = setTimeout(done, t.stillFrames > 22 ? QUIET_WAKE_MS : STILL_WAKE_MS);
       function done() {
         clearTimeout(timer);
         if (t.wake === done) t.wake = null;
@@ -609,7 +622,7 @@
     if (!AC) return;
     var ctx;
     try {
-      ctx = new AC({ sampleRate: 22050, latencyHint: 'playback' });
+      ctx = new AC({ sampleRate: 22050, latencyHint: 0.05 });
     } catch (e) {
       ctx = new AC();
     }
