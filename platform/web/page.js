@@ -342,7 +342,7 @@
   t.open = function () {
     t.canvas = Module.canvas || document.getElementById('game');
     if (!t.canvas) return -1;
-    t.ctx = t.canvas.getContext('2d', { alpha: false });
+    t.ctx = t.canvas.getContext('2d', { alpha: false, desynchronized: true });
     t.canvas.width = W;
     t.canvas.height = H;
     layout();
