@@ -24,6 +24,8 @@
 //    nothing; it starts once the first tab is closed.
 // 6. A phone (390 x 844, touch, device pixel ratio 3) plays the new
 //    player's run with touch taps, frame for frame as the native game.
+//    A newly published version reaches the service worker, the running page
+//    says so, and the next load runs it.
 // 7. Nothing may reach the console as an error, and no request may fail.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -439,6 +441,43 @@ async function main() {
     check(JSON.stringify(await phone.evaluate(() => Module.talvex.synced().then(() => Module.talvex.userFiles()))) ===
       JSON.stringify(savedAfterFirst), 'the phone\'s saves should equal the native saves');
     await phoneContext.close();
+
+    // A new version is published: the service worker takes it, the running
+    // page says so, and the next load runs it.
+    const copy = fs.mkdtempSync(path.join(work, 'site-'));
+    for (const f of fs.readdirSync(site)) fs.copyFileSync(path.join(site, f), path.join(copy, f));
+    const server2 = await serve(copy);
+    try {
+      const updateContext = await browser.createBrowserContext();
+      const up = await updateContext.newPage();
+      watch(up, 'update');
+      const url2 = `http://127.0.0.1:${server2.address().port}/index.html?ticks=${TICKS}`;
+      await up.goto(url2, { waitUntil: 'load' });
+      await started(up);
+      await up.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 }).catch(() => {});
+      const old = await up.evaluate(() => Module.talvex.version);
+      check(/^\d+\.\d+-[0-9a-f]{8}$/.test(old) && await up.evaluate(() => document.getElementById('version').textContent) === old,
+        `the page should show its version, it shows "${old}"`);
+      const next = `${old.slice(0, -8)}0badcafe`;
+      for (const f of ['index.html', 'sw.js']) {
+        const file = path.join(copy, f);
+        fs.writeFileSync(file, fs.readFileSync(file, 'utf8').split(old).join(next));
+      }
+      await up.reload({ waitUntil: 'load' });
+      await started(up);
+      const kept = await up.waitForFunction((v) => caches.keys().then((k) => k.length === 1 && k[0] === `talvex-${v}`),
+        { timeout: 30000 }, next).then(() => true).catch(() => false);
+      check(kept, 'the service worker should keep the new version, and only it');
+      const said = await up.waitForFunction(() => /new version/.test(document.getElementById('status').textContent),
+        { timeout: 10000 }).then(() => true).catch(() => false);
+      check(said, 'the running page should say that a new version is ready');
+      await up.reload({ waitUntil: 'load' });
+      await started(up);
+      check(await up.evaluate(() => Module.talvex.version) === next, 'after a reload the page should be the new version');
+      await updateContext.close();
+    } finally {
+      server2.close();
+    }
 
     console.log(`web: ${Object.keys(web).length} + ${Object.keys(onPhone).length} shots compared; first frame ` +
       `${Math.round(firstFrame)} ms after navigation; whole run ${((Date.now() - startMs) / 1000).toFixed(1)} s`);
