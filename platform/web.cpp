@@ -7,7 +7,8 @@
 // The game's screen loops block; under Asyncify plat_present hands the
 // browser its turn and the loop carries on after it: one animation frame
 // after a frame that changed the canvas, and on a still screen a tenth of a
-// second or the next input, whichever comes first (the page decides). Only
+// second (a quarter after two still seconds) or the next input, whichever
+// comes first (the page decides). Only
 // the rows that changed are converted and drawn. Everything runs on the
 // page's one thread: the audio refill too, between two frames, when the
 // sound output asks for more (or, while the sound is silence and the output

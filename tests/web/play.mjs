@@ -142,8 +142,9 @@ function readDir(dir) {
 const mime = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.pak': 'application/octet-stream',
   '.gz': 'application/gzip', '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
 // Serves `dir` until server.offline is set; then every request fails as if
-// the network were gone.
-function serve(dir) {
+// the network were gone. With `encoded` the .gz files go out as some servers
+// send them: with Content-Encoding: gzip, so the browser inflates them.
+function serve(dir, encoded = false) {
   const server = http.createServer((req, res) => {
     if (server.offline) {
       req.socket.destroy();
@@ -155,7 +156,9 @@ function serve(dir) {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': mime[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+    const headers = { 'Content-Type': mime[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' };
+    if (encoded && file.endsWith('.gz')) headers['Content-Encoding'] = 'gzip';
+    res.writeHead(200, headers);
     fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
@@ -443,10 +446,11 @@ async function main() {
     await phoneContext.close();
 
     // A new version is published: the service worker takes it, the running
-    // page says so, and the next load runs it.
+    // page says so, and the next load runs it. This server sends the .gz
+    // files with Content-Encoding: gzip, which the page must take as they come.
     const copy = fs.mkdtempSync(path.join(work, 'site-'));
     for (const f of fs.readdirSync(site)) fs.copyFileSync(path.join(site, f), path.join(copy, f));
-    const server2 = await serve(copy);
+    const server2 = await serve(copy, true);
     try {
       const updateContext = await browser.createBrowserContext();
       const up = await updateContext.newPage();
@@ -454,6 +458,8 @@ async function main() {
       const url2 = `http://127.0.0.1:${server2.address().port}/index.html?ticks=${TICKS}`;
       await up.goto(url2, { waitUntil: 'load' });
       await started(up);
+      check(await up.evaluate(() => Module.talvex.runTo(60).then(() => Module.talvex.frame())).then((f) =>
+        !describeMismatch(Uint16Array.from(f), native.logo)), 'the page should play from a server that sends the .gz files encoded');
       await up.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 }).catch(() => {});
       const old = await up.evaluate(() => Module.talvex.version);
       check(/^\d+\.\d+-[0-9a-f]{8}$/.test(old) && await up.evaluate(() => document.getElementById('version').textContent) === old,
