@@ -5,14 +5,20 @@
 // fetched beside the page.
 //
 // The game's screen loops block; under Asyncify plat_present hands the
-// browser its turn (one animation frame) and the loop carries on after it.
-// Everything runs on the page's one thread: the audio refill too, between
-// two frames, when the sound output asks for more.
+// browser its turn and the loop carries on after it: one animation frame
+// after a frame that changed the canvas, and on a still screen a tenth of a
+// second (a quarter after two still seconds) or the next input, whichever
+// comes first (the page decides). Only
+// the rows that changed are converted and drawn. Everything runs on the
+// page's one thread: the audio refill too, between two frames, when the
+// sound output asks for more (or, while the sound is silence and the output
+// is suspended, on the page's timer).
 //
 // The page (platform/web/index.html, with platform/web/page.js ahead of
 // the loader in talvex.js) fetches talvex.pak into /game/ and mounts /user/
 // from IndexedDB before main runs; this file reaches the page through
-// Module.talvex.
+// Module.talvex. After a quit the page shows its end screen
+// (web_end_screen, platform/web.h) and the game can start again.
 //
 // Test mode (the page's address has ?ticks=N): the counter is virtual, as
 // on the headless backend (10000 counts per second, N added at every
@@ -26,6 +32,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/web.h"
 
 namespace {
 
@@ -47,15 +54,21 @@ web_state g;
 // The page's side of each call. Module.talvex is set up by platform/web/page.js.
 EM_JS(int, js_open, (), { return Module.talvex.open(); });
 EM_JS(void, js_close, (), { Module.talvex.close(); });
-EM_JS(void, js_show, (const uint8_t* rgba), { Module.talvex.show(rgba); });
+// Draws rows y0 .. y1 - 1 of the RGBA frame.
+EM_JS(void, js_show, (const uint8_t* rgba, int y0, int y1), { Module.talvex.show(rgba, y0, y1); });
 EM_JS(int, js_poll, (int* out), { return Module.talvex.poll(out); });
 EM_JS(void, js_post_quit, (), { Module.talvex.postQuit(); });
 EM_JS(double, js_now_ms, (), { return performance.now(); });
 EM_JS(void, js_audio_open, (), { Module.talvex.audioOpen(); });
 EM_JS(void, js_audio_close, (), { Module.talvex.audioClose(); });
-// Waits for the next animation frame (or, in test mode, until the page lets
-// frame `frames` go by). Suspends the game under Asyncify.
-EM_ASYNC_JS(void, js_wait_frame, (int frames), { await Module.talvex.waitFrame(frames); });
+// Waits for the next animation frame, or on a still screen (`changed` 0)
+// a while (in test mode: until the page lets frame `frames` go by).
+// Suspends the game under Asyncify.
+EM_ASYNC_JS(void, js_wait_frame, (int frames, int changed), {
+  await Module.talvex.waitFrame(frames, changed);
+});
+// Shows the end screen and waits for the tap that asks for another game.
+EM_ASYNC_JS(void, js_end_screen, (int fault), { await Module.talvex.endScreen(fault); });
 EM_ASYNC_JS(void, js_sleep, (), { await new Promise(r => setTimeout(r, 1)); });
 
 int copy_out(const char* s, char* out, size_t cap) {
@@ -107,27 +120,40 @@ void plat_close_display() {
 }
 
 int plat_present(const uint16_t* pixels) {
-  // A frame equal to the one on the canvas is not drawn again.
-  if (pixels && g.open && !(g.shown && std::memcmp(pixels, g.last, sizeof g.last) == 0)) {
-    for (int i = 0; i < frame_pixels; ++i) {
-      const unsigned p = pixels[i];
-      const unsigned r = (p >> 11) & 31u;
-      const unsigned gr = (p >> 5) & 63u;
-      const unsigned b = p & 31u;
-      uint8_t* o = g.rgba + i * 4;
-      o[0] = static_cast<uint8_t>((r << 3) | (r >> 2));
-      o[1] = static_cast<uint8_t>((gr << 2) | (gr >> 4));
-      o[2] = static_cast<uint8_t>((b << 3) | (b >> 2));
-      o[3] = 255;
+  // Only rows that differ from the canvas are converted and drawn; a frame
+  // equal to the one on the canvas is not drawn at all.
+  bool changed = false;
+  if (pixels && g.open) {
+    int y0 = 0;
+    int y1 = frame_height;
+    if (g.shown) {
+      const size_t row = frame_width * sizeof(uint16_t);
+      while (y0 < frame_height && std::memcmp(pixels + y0 * frame_width, g.last + y0 * frame_width, row) == 0) ++y0;
+      while (y1 > y0 && std::memcmp(pixels + (y1 - 1) * frame_width, g.last + (y1 - 1) * frame_width, row) == 0) --y1;
     }
-    std::memcpy(g.last, pixels, sizeof g.last);
-    js_show(g.rgba);
-    g.shown = true;
+    if (y0 < y1) {
+      for (int i = y0 * frame_width; i < y1 * frame_width; ++i) {
+        const unsigned p = pixels[i];
+        const unsigned r = (p >> 11) & 31u;
+        const unsigned gr = (p >> 5) & 63u;
+        const unsigned b = p & 31u;
+        uint8_t* o = g.rgba + i * 4;
+        o[0] = static_cast<uint8_t>((r << 3) | (r >> 2));
+        o[1] = static_cast<uint8_t>((gr << 2) | (gr >> 4));
+        o[2] = static_cast<uint8_t>((b << 3) | (b >> 2));
+        o[3] = 255;
+      }
+      std::memcpy(g.last + y0 * frame_width, pixels + y0 * frame_width,
+                  static_cast<size_t>(y1 - y0) * frame_width * sizeof(uint16_t));
+      js_show(g.rgba, y0, y1);
+      g.shown = true;
+      changed = true;
+    }
   }
   ++g.frames;
   if (g.ticks_per_frame > 0) g.clock += static_cast<uint64_t>(g.ticks_per_frame);
   g.yields_since_present = 0;
-  js_wait_frame(g.frames);
+  js_wait_frame(g.frames, changed ? 1 : 0);
   return pixels ? 1 : 0;
 }
 
@@ -170,4 +196,11 @@ int plat_audio_open(plat_audio_refill refill) {
 void plat_audio_close() {
   g.refill = nullptr;
   js_audio_close();
+}
+
+// ---- between games -----------------------------------------------------------
+
+int web_end_screen(int status) {
+  js_end_screen(status != 0 ? 1 : 0);
+  return status == 0 ? 1 : 0;
 }

@@ -15,7 +15,7 @@ packages=(
   file lintian devscripts desktop-file-utils appstream xvfb xdotool x11-utils x11-apps
 )
 if [ "${1:-}" = web ]; then
-  packages+=(emscripten chromium)
+  packages+=(emscripten chromium brotli)
   # A node that brings its own npm (as some node packages do) conflicts
   # with Debian's npm package.
   if ! command -v node >/dev/null; then packages+=(nodejs); fi

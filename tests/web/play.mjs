@@ -2,6 +2,7 @@
 //
 //   node play.mjs --shot BUILD/talvex-shot --site BUILD-WEB
 //
+// 0. The site holds only the files to publish.
 // 1. The native game on the headless backend (talvex-shot) plays the new
 //    player's run (tools/shot/examples/new_player_level1.txt) from an empty
 //    data directory, then the same player's return (returning_player.txt).
@@ -12,9 +13,20 @@
 //    pixel, and the canvas must show it.
 // 3. After the run the saves in IndexedDB must equal the native saves byte
 //    for byte; after a reload the game must find them and show the player.
+//    The page is an installable app (Chromium's installability check finds
+//    nothing wrong), its service worker keeps it, and the return is played
+//    with the server gone: offline, after a reload.
 // 4. The sound starts at the first tap and plays the game's blocks, through
 //    an AudioWorklet and through the ScriptProcessor fallback.
-// 5. Nothing may reach the console as an error, and no request may fail.
+// 5. After the quit the end screen offers another game, and a tap on it
+//    starts the game again from the logo, as a fresh start does. A second
+//    tab says that the game runs in another tab, starts no game and writes
+//    nothing; it starts once the first tab is closed.
+// 6. A phone (390 x 844, touch, device pixel ratio 3) plays the new
+//    player's run with touch taps, frame for frame as the native game.
+//    A newly published version reaches the service worker, the running page
+//    says so, and the next load runs it.
+// 7. Nothing may reach the console as an error, and no request may fail.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -127,16 +139,26 @@ function readDir(dir) {
 
 // ---- the page ------------------------------------------------------------------
 
-const mime = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.pak': 'application/octet-stream' };
-function serve(dir) {
+const mime = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.pak': 'application/octet-stream',
+  '.gz': 'application/gzip', '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
+// Serves `dir` until server.offline is set; then every request fails as if
+// the network were gone. With `encoded` the .gz files go out as some servers
+// send them: with Content-Encoding: gzip, so the browser inflates them.
+function serve(dir, encoded = false) {
   const server = http.createServer((req, res) => {
+    if (server.offline) {
+      req.socket.destroy();
+      return;
+    }
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
     const file = path.join(dir, path.normalize(name));
     if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': mime[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+    const headers = { 'Content-Type': mime[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' };
+    if (encoded && file.endsWith('.gz')) headers['Content-Encoding'] = 'gzip';
+    res.writeHead(200, headers);
     fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
@@ -154,7 +176,7 @@ const keyNames = { esc: 'Escape', enter: 'Enter', backspace: 'Backspace', space:
 const keyCodes = { esc: 27, enter: 13, backspace: 8, space: 32 };
 
 // Plays one script on the stopped-and-stepped page; returns the shots.
-async function playOnPage(page, script, label) {
+async function playOnPage(page, script, label, touch = false) {
   const stops = [...new Set([...script.events.map((e) => e.frame), ...script.shots.map((s) => s.frame), script.end])]
     .sort((a, b) => a - b);
   const shots = {};
@@ -216,6 +238,12 @@ async function playOnPage(page, script, label) {
       });
       const px = box.left + (e.x + 0.5) * box.width / W;
       const py = box.top + (e.y + 0.5) * box.height / H;
+      if (touch) {
+        if (e.kind === 'down') await page.touchscreen.touchStart(px, py);
+        else if (e.kind === 'move') await page.touchscreen.touchMove(px, py);
+        else await page.touchscreen.touchEnd();
+        continue;
+      }
       if (!mouse || mouse.x !== px || mouse.y !== py) await page.mouse.move(px, py);
       mouse = { x: px, y: py };
       if (e.kind === 'down') await page.mouse.down();
@@ -230,7 +258,7 @@ async function playOnPage(page, script, label) {
     check(JSON.stringify(after.slice(before)) === JSON.stringify(want),
       `${label}: at frame ${stop} the page should queue [${want}] for the game, it queued [${after.slice(before)}]`);
   }
-  await page.mouse.reset();  // a tap the ended game never saw the end of
+  if (!touch) await page.mouse.reset();  // a tap the ended game never saw the end of
   if (other) await other.close();
   return shots;
 }
@@ -257,6 +285,15 @@ async function main() {
   }
   check(Object.keys(savedAfterFirst).length > 0, 'the native run should have saved a profile');
 
+  // The site holds the files to publish, and nothing of the build.
+  const published = new Set(['index.html', 'sw.js', 'manifest.webmanifest', 'favicon.png', 'icon-192.png', 'icon-512.png',
+    ...['talvex.js', 'talvex.wasm', 'talvex.pak'].flatMap((f) => [f, `${f}.gz`, `${f}.br`])]);
+  const extra = fs.readdirSync(site).filter((f) => !published.has(f) || !fs.statSync(path.join(site, f)).isFile());
+  check(extra.length === 0, `${site} should hold only the published files, it also holds ${extra}`);
+  for (const f of ['index.html', 'sw.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'talvex.pak.gz']) {
+    check(fs.existsSync(path.join(site, f)), `${site} should hold ${f}`);
+  }
+
   const server = await serve(site);
   const url = `http://127.0.0.1:${server.address().port}/index.html?ticks=${TICKS}`;
   const profile = path.join(work, 'chromium');
@@ -269,36 +306,54 @@ async function main() {
       '--autoplay-policy=user-gesture-required'],
   });
   const problems = [];
-  try {
-    const page = await browser.newPage();
-    await page.setViewport({ width: 720, height: 1000 });
+  const watch = (page, label) => {
     page.on('console', (m) => {
-      if (m.type() === 'error') problems.push(`console error: ${m.text()}`);
+      if (m.type() === 'error') problems.push(`${label}: console error: ${m.text()}`);
     });
-    page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-    page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
-    page.on('response', (r) => { if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`); });
+    page.on('pageerror', (e) => problems.push(`${label}: page error: ${e.message}`));
+    page.on('requestfailed', (r) => {
+      if (!server.offline) problems.push(`${label}: request failed: ${r.url()} ${r.failure()?.errorText}`);
+    });
+    page.on('response', (r) => { if (r.status() >= 400) problems.push(`${label}: HTTP ${r.status()}: ${r.url()}`); });
+  };
+  const started = (p) => p.waitForFunction(() => window.Module && Module.talvex && Module.talvex.canvas, { timeout: 30000 });
+  const compareShots = (label, got, scripts) => {
+    for (const s of scripts.flatMap((x) => x.shots)) {
+      if (!check(got[s.name] && native[s.name], `${label}: shot ${s.name} should exist in both runs`)) continue;
+      const why = describeMismatch(got[s.name], native[s.name]);
+      check(!why, `${label}: shot ${s.name}: ${why}`);
+    }
+  };
+  // As talvex-shot does: at the end of the script the quit message, and
+  // again every frame until the game has ended (a fade may swallow one).
+  const quitGame = (p) => p.evaluate(async () => {
+    const t = Module.talvex;
+    for (let i = 0; i < 1000 && !t.ended; i++) {
+      t.postQuit();
+      await t.runTo(t.frames + 1);
+    }
+    return t.frames;
+  });
+  try {
+    let page = await browser.newPage();
+    await page.setViewport({ width: 720, height: 1000 });
+    watch(page, 'first tab');
 
     const startMs = Date.now();
     await page.goto(url, { waitUntil: 'load' });
-    await page.waitForFunction(() => window.Module && Module.talvex && Module.talvex.canvas, { timeout: 30000 });
+    await started(page);
     check(await page.evaluate(() => Module.talvex.runTo(1).then(() => Module.talvex.audioWanted && !Module.talvex.audio)),
       'the game should have asked for sound, and the page should wait for the first tap to start it');
     const web = await playOnPage(page, newPlayer, 'new player');
     const firstFrame = await page.evaluate(() => Module.talvex.firstFrameMs);
-    // As talvex-shot does: at the end of the script the quit message, and
-    // again every frame until the game has ended (a fade may swallow one).
-    const endFrames = await page.evaluate(async () => {
-      const t = Module.talvex;
-      for (let i = 0; i < 1000 && !t.ended; i++) {
-        t.postQuit();
-        await t.runTo(t.frames + 1);
-      }
-      return t.frames;
-    });
+    const endFrames = await quitGame(page);
     check(await page.evaluate(() => Module.talvex.ended), 'the game should end after the player quits');
     check(endFrames === nativeFrames.new,
       `the game should end after ${nativeFrames.new} frames as the native game does, it ended after ${endFrames}`);
+    check(await page.evaluate(() => {
+      const end = document.getElementById('end');
+      return !end.hidden && getComputedStyle(end).display !== 'none' && end.textContent.includes('Tap to play again');
+    }), 'after the quit the page should show its end screen with "Tap to play again"');
     check(await page.evaluate(() => Module.talvex.audioBlocks) > 0, 'the sound output should have played the game\'s blocks');
     const syncErrors = await page.evaluate(() => Module.talvex.synced());
     check(syncErrors === 0, 'the saves should reach IndexedDB without an error');
@@ -306,11 +361,55 @@ async function main() {
     check(JSON.stringify(kept) === JSON.stringify(savedAfterFirst),
       `the saves in the browser should equal the native saves: browser has ${Object.keys(kept)}, native ${Object.keys(savedAfterFirst)}`);
 
+    // An installable app: the manifest, its icons and the service worker.
+    const cdp = await page.createCDPSession();
+    const installability = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors;
+    check(installability.length === 0, `Chromium should find the page installable: ${JSON.stringify(installability)}`);
+    const manifest = await cdp.send('Page.getAppManifest');
+    check(manifest.errors.length === 0 && /"display": "standalone"/.test(manifest.data),
+      `the manifest should read without errors: ${JSON.stringify(manifest.errors)}`);
+    await cdp.detach();
+
+    // Play again: the end screen's tap starts the game afresh, without a reload.
+    await page.click('#end');
+    const logo = newPlayer.shots.find((x) => x.name === 'logo');
+    const againAt = await page.evaluate((n) => Module.talvex.runTo(n), endFrames + logo.frame);
+    check(againAt === endFrames + logo.frame, `after "Tap to play again" the game should run on, it stopped at frame ${againAt}`);
+    check(await page.evaluate(() => document.getElementById('end').hidden && !Module.talvex.ended && Module.talvex.games === 2),
+      'after "Tap to play again" the end screen should be gone and a second game running');
+    const again = Uint16Array.from(await page.evaluate(() => Module.talvex.frame()));
+    const againWhy = describeMismatch(again, native.logo);
+    check(!againWhy, `the second game's logo should equal a fresh start's: ${againWhy}`);
+
+    // A second tab: it says so, starts no game and writes nothing; it starts
+    // once the first tab is closed, with the saves the first one kept.
+    const second = await browser.newPage();
+    await second.setViewport({ width: 720, height: 1000 });
+    watch(second, 'second tab');
+    await second.goto(url, { waitUntil: 'load' });
+    const busy = await second.waitForFunction(() => window.Module && Module.talvex && Module.talvex.otherTab &&
+      document.getElementById('status').textContent, { timeout: 30000 }).then((h) => h.jsonValue()).catch(() => '');
+    check(/talvex is already running in another tab/.test(busy), `the second tab should say the game runs in another tab, it says "${busy}"`);
+    await new Promise((r) => setTimeout(r, 1000));
+    check(await second.evaluate(() => Module.talvex.canvas === null && Module.talvex.frames === 0 && !Module.talvex.syncing &&
+      FS.readdir('/user').length === 2), 'the second tab should start no game and read or write no saves');
+    await page.close();
+    page = second;
+    await started(page);
+    check(JSON.stringify(await page.evaluate(() => Module.talvex.userFiles())) === JSON.stringify(savedAfterFirst),
+      'once the first tab is closed the second should start with the saves the first one kept');
+
+    // Offline: the service worker has kept the game; the server goes away
+    // and the return is played after a reload.
+    const controlled = await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 })
+      .then(() => true).catch(() => false);
+    check(controlled, 'the service worker should control the page');
+    server.offline = true;
     await page.reload({ waitUntil: 'load' });
-    await page.waitForFunction(() => window.Module && Module.talvex && Module.talvex.canvas, { timeout: 30000 });
+    await started(page);
     const reloaded = await page.evaluate(() => Module.talvex.userFiles());
-    check(JSON.stringify(reloaded) === JSON.stringify(savedAfterFirst), 'after a reload the saves should still be there');
-    Object.assign(web, await playOnPage(page, returning, 'returning player'));
+    check(JSON.stringify(reloaded) === JSON.stringify(savedAfterFirst), 'after an offline reload the saves should still be there');
+    Object.assign(web, await playOnPage(page, returning, 'returning player, offline'));
 
     check(await page.evaluate(() => Module.talvex.audio && Module.talvex.audio.node &&
       Module.talvex.audio.node.constructor.name) === 'AudioWorkletNode', 'the sound should play through an AudioWorklet');
@@ -318,7 +417,7 @@ async function main() {
     // The fallback for pages without an AudioWorklet: a tap, and the
     // ScriptProcessor must take the game's blocks.
     await page.goto(`${url}&audio=script`, { waitUntil: 'load' });
-    await page.waitForFunction(() => window.Module && Module.talvex && Module.talvex.canvas, { timeout: 30000 });
+    await started(page);
     await page.evaluate(() => Module.talvex.runTo(10));
     const box = await page.evaluate(() => {
       const r = document.getElementById('game').getBoundingClientRect();
@@ -329,14 +428,65 @@ async function main() {
     const fallback = await page.waitForFunction(() => Module.talvex.audioBlocks > 0 && Module.talvex.audio.node &&
       Module.talvex.audio.node.constructor.name, { timeout: 10000 }).then((h) => h.jsonValue()).catch(() => null);
     check(fallback === 'ScriptProcessorNode', `the fallback should play the game's blocks through a ScriptProcessor, got ${fallback}`);
+    compareShots('desktop', web, [newPlayer, returning]);
+    server.offline = false;
 
-    for (const s of [...newPlayer.shots, ...returning.shots]) {
-      if (!check(web[s.name] && native[s.name], `shot ${s.name} should exist in both runs`)) continue;
-      const why = describeMismatch(web[s.name], native[s.name]);
-      check(!why, `shot ${s.name}: ${why}`);
+    // A phone: its own browser profile, touch taps at a device pixel ratio of 3.
+    const phoneContext = await browser.createBrowserContext();
+    const phone = await phoneContext.newPage();
+    await phone.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    watch(phone, 'phone');
+    await phone.goto(url, { waitUntil: 'load' });
+    await started(phone);
+    const onPhone = await playOnPage(phone, newPlayer, 'phone', true);
+    compareShots('phone', onPhone, [newPlayer]);
+    await quitGame(phone);
+    check(JSON.stringify(await phone.evaluate(() => Module.talvex.synced().then(() => Module.talvex.userFiles()))) ===
+      JSON.stringify(savedAfterFirst), 'the phone\'s saves should equal the native saves');
+    await phoneContext.close();
+
+    // A new version is published: the service worker takes it, the running
+    // page says so, and the next load runs it. This server sends the .gz
+    // files with Content-Encoding: gzip, which the page must take as they come.
+    const copy = fs.mkdtempSync(path.join(work, 'site-'));
+    for (const f of fs.readdirSync(site)) fs.copyFileSync(path.join(site, f), path.join(copy, f));
+    const server2 = await serve(copy, true);
+    try {
+      const updateContext = await browser.createBrowserContext();
+      const up = await updateContext.newPage();
+      watch(up, 'update');
+      const url2 = `http://127.0.0.1:${server2.address().port}/index.html?ticks=${TICKS}`;
+      await up.goto(url2, { waitUntil: 'load' });
+      await started(up);
+      check(await up.evaluate(() => Module.talvex.runTo(60).then(() => Module.talvex.frame())).then((f) =>
+        !describeMismatch(Uint16Array.from(f), native.logo)), 'the page should play from a server that sends the .gz files encoded');
+      await up.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 }).catch(() => {});
+      const old = await up.evaluate(() => Module.talvex.version);
+      check(/^\d+\.\d+-[0-9a-f]{8}$/.test(old) && await up.evaluate(() => document.getElementById('version').textContent) === old,
+        `the page should show its version, it shows "${old}"`);
+      const next = `${old.slice(0, -8)}0badcafe`;
+      for (const f of ['index.html', 'sw.js']) {
+        const file = path.join(copy, f);
+        fs.writeFileSync(file, fs.readFileSync(file, 'utf8').split(old).join(next));
+      }
+      await up.reload({ waitUntil: 'load' });
+      await started(up);
+      const kept = await up.waitForFunction((v) => caches.keys().then((k) => k.length === 1 && k[0] === `talvex-${v}`),
+        { timeout: 30000 }, next).then(() => true).catch(() => false);
+      check(kept, 'the service worker should keep the new version, and only it');
+      const said = await up.waitForFunction(() => /new version/.test(document.getElementById('status').textContent),
+        { timeout: 10000 }).then(() => true).catch(() => false);
+      check(said, 'the running page should say that a new version is ready');
+      await up.reload({ waitUntil: 'load' });
+      await started(up);
+      check(await up.evaluate(() => Module.talvex.version) === next, 'after a reload the page should be the new version');
+      await updateContext.close();
+    } finally {
+      server2.close();
     }
-    console.log(`web: ${Object.keys(web).length} shots compared; first frame ${Math.round(firstFrame)} ms after navigation; ` +
-      `whole run ${((Date.now() - startMs) / 1000).toFixed(1)} s`);
+
+    console.log(`web: ${Object.keys(web).length} + ${Object.keys(onPhone).length} shots compared; first frame ` +
+      `${Math.round(firstFrame)} ms after navigation; whole run ${((Date.now() - startMs) / 1000).toFixed(1)} s`);
   } finally {
     await browser.close();
     server.close();
