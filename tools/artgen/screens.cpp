@@ -20,8 +20,8 @@ using namespace art;
 namespace {
 
 const rgb ink = hex(0x221830);
-const rgb ball_colours[5] = {hex(0x2f7cf0), hex(0xf2b010), hex(0xe8333c), hex(0x34b84a),
-                             hex(0x9a4ee0)};
+const rgb ball_colours[5] = {hex(0x2458c8), hex(0xf3b112), hex(0xe92734), hex(0x3cae6a),
+                             hex(0xc888ff)};
 
 void ball(cairo_t* cr, double cx, double cy, double r, rgb base) {
   set(cr, ink);
@@ -86,31 +86,46 @@ void marked_ball(cairo_t* cr, double cx, double cy, double r, int i) {
   cairo_restore(cr);
 }
 
-// A small pot (cup) standing with its bottom at y, walls `t` thick.
+// A small pot standing with its bottom at y, walls `t` thick, drawn as the
+// play pieces are: glazed walls lit from the left, the dark inside showing
+// through the open front, a lit rim round an elliptical mouth, a lit foot.
 void cup(cairo_t* cr, double cx, double bottom, double w, double h, double t, rgb base) {
-  for (int pass = 0; pass < 2; ++pass) {
-    const double g = pass == 0 ? 1 : 0;
-    cairo_move_to(cr, cx - w / 2 - g, bottom + g);
-    cairo_line_to(cr, cx - w / 2 - g, bottom - h - g);
-    cairo_line_to(cr, cx - w / 2 + t + g, bottom - h - g);
-    cairo_line_to(cr, cx - w / 2 + t + g, bottom - t + g);
-    cairo_line_to(cr, cx + w / 2 - t - g, bottom - t + g);
-    cairo_line_to(cr, cx + w / 2 - t - g, bottom - h - g);
-    cairo_line_to(cr, cx + w / 2 + g, bottom - h - g);
-    cairo_line_to(cr, cx + w / 2 + g, bottom + g);
-    cairo_close_path(cr);
-    if (pass == 0) {
-      set(cr, ink);
-    } else {
-      cairo_pattern_t* pat = cairo_pattern_create_linear(cx - w / 2, 0, cx + w / 2, 0);
-      const rgb l = shade(base, 1.3), d = shade(base, 0.65);
-      cairo_pattern_add_color_stop_rgb(pat, 0, l.r, l.g, l.b);
-      cairo_pattern_add_color_stop_rgb(pat, 1, d.r, d.g, d.b);
-      cairo_set_source(cr, pat);
-      cairo_pattern_destroy(pat);
-    }
-    cairo_fill(cr);
-  }
+  const double x0 = cx - w / 2, top = bottom - h;
+  set(cr, ink);
+  cairo_rectangle(cr, x0 - 1, top - 1, w + 2, h + 2);
+  cairo_fill(cr);
+  cairo_pattern_t* pat = cairo_pattern_create_linear(x0, 0, x0 + w, 0);
+  const rgb l = shade(base, 1.4), d = shade(base, 0.62);
+  cairo_pattern_add_color_stop_rgb(pat, 0, l.r, l.g, l.b);
+  cairo_pattern_add_color_stop_rgb(pat, 0.3, base.r, base.g, base.b);
+  cairo_pattern_add_color_stop_rgb(pat, 1, d.r, d.g, d.b);
+  cairo_set_source(cr, pat);
+  cairo_pattern_destroy(pat);
+  cairo_rectangle(cr, x0, top, w, h);
+  cairo_fill(cr);
+  const rgb deep = mix(shade(base, 0.3), ink, 0.55);
+  vgrad(cr, top, bottom - t, mix(deep, ink, 0.3), mix(shade(base, 0.5), ink, 0.35));
+  cairo_rectangle(cr, x0 + t, top + 2, w - 2 * t, h - 2 - t);
+  cairo_fill(cr);
+  // The rim and the mouth.
+  const double ry = std::max(2.0, h * 0.1);
+  cairo_save(cr);
+  cairo_translate(cr, cx, top + ry);
+  cairo_scale(cr, w / 2, ry);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);
+  set(cr, shade(base, 1.7));
+  cairo_fill(cr);
+  cairo_save(cr);
+  cairo_translate(cr, cx, top + ry - 0.5);
+  cairo_scale(cr, w / 2 - t, ry - 1);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);
+  set(cr, mix(deep, ink, 0.4));
+  cairo_fill(cr);
+  set(cr, shade(base, 1.6));
+  cairo_rectangle(cr, x0, bottom - t, w, 1);
+  cairo_fill(cr);
 }
 
 void rope_line(cairo_t* cr, double x0, double y0, double x1, double y1) {
@@ -186,9 +201,9 @@ void plank(const char* name, int h, int boards) {
     set(cr, hex(0xb07a44));
     cairo_rectangle(cr, 0, y1 - 2, 240, 1);
     cairo_fill(cr);
-    // Nails near both ends.
+    // Nails in the corners, clear of the text that starts at x 4.
     for (int side = 0; side < 2; ++side) {
-      const double x = side ? 233 : 5, y = std::floor((y0 + y1) / 2) - 1;
+      const double x = side ? 236 : 1, y = y0 + 2;
       set(cr, hex(0x5a4a40));
       cairo_rectangle(cr, x, y, 3, 3);
       cairo_fill(cr);
@@ -345,7 +360,8 @@ void title_layer1() {
   for (int i = 0; i < 5; ++i) {
     const double cx = 28 + i * 46;
     cup(cr, cx, 49, 30, 26, 4, ball_colours[i]);
-    marked_ball(cr, cx, 36 - (i % 2) * 18 - (i == 2 ? 6 : 0), 7, i);
+    // Clear of the rims (at y 23): none sits on its pot.
+    marked_ball(cr, cx, 36 - (i % 2) * 24 - (i == 2 ? 6 : 0), 7, i);
   }
   add(to_picture("Title_Layer1", c, true));
 }
