@@ -180,6 +180,7 @@ int write_svg(const std::string& out_dir, const std::string& name) {
   mkdir((dir + "/apps").c_str(), 0755);
   const std::string path = dir + "/apps/" + name + ".svg";
   cairo_surface_t* surface = cairo_svg_surface_create(path.c_str(), 256, 256);
+  cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
   cairo_t* cr = cairo_create(surface);
   draw(cr, 256);
   cairo_destroy(cr);
