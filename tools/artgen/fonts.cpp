@@ -122,8 +122,8 @@ std::map<int, glyph> font_glyphs;
 
 int pixel_text_width(const std::string& text, int scale) {
   int w = 0;
-  for (unsigned char ch : text) {
-    const auto it = font_glyphs.find(ch);
+  for (char c : text) {
+    const auto it = font_glyphs.find(static_cast<unsigned char>(c));
     if (it == font_glyphs.end() || it->second.empty()) continue;
     w += (static_cast<int>(it->second[0].size()) + 1) * scale;
   }
@@ -138,8 +138,8 @@ int pixel_text(picture& p, int x, int y, const std::string& text, rgb ink, rgb l
     }
   };
   int pen = x;
-  for (unsigned char ch : text) {
-    const auto it = font_glyphs.find(ch);
+  for (char c : text) {
+    const auto it = font_glyphs.find(static_cast<unsigned char>(c));
     if (it == font_glyphs.end() || it->second.empty()) continue;
     const glyph& g = it->second;
     for (int pass = 0; pass < 2; ++pass)  // the lip one pixel row below, then the ink

@@ -545,7 +545,7 @@ void draw_instructions() {
   sky(c.cr, 240, 320);
   picture p = to_picture("Instructions", c, false);
   const rgb text = hex(0x3a2a20), lip = hex(0xfff2d0), warn = hex(0x74200f);
-  const auto line = [&](int x, int y, const char* s, rgb ink) { pixel_text(p, x, y, s, ink, lip, 1); };
+  const auto line = [&](int x, int y, const char* s, rgb colour) { pixel_text(p, x, y, s, colour, lip, 1); };
   // The title on a plank, in the large letters.
   blit(p, find("Plank2"), 0, 4);
   pixel_text(p, (240 - pixel_text_width("How to Play", 2)) / 2, 12, "How to Play", text, lip, 2);
