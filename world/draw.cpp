@@ -93,6 +93,11 @@ void draw_rope_highlight(const rope* r, uint16_t* target, zu_packres* handle) {
   const dax_texture* image = texture_of(handle);
   if (!image) return;
   draw_band(r, target, image, fixed_one);
+  // The pieces at the rope's ends stay in front of its band, as they are in
+  // front of the rope itself (the play screen draws the world at animation
+  // step 0).
+  if (r->node_a) draw_node(r->node_a, target, 0);
+  if (r->node_b) draw_node(r->node_b, target, 0);
 }
 
 void draw_world(uint16_t* target, int anim_counter) {

@@ -23,7 +23,8 @@ struct zu_packres;
 // anim_counter picks the animation frame of balls ((c >> 1) mod frames).
 void draw_world(uint16_t* target, int anim_counter);
 // The selection band over one rope with the given IMAG handle (the texture's
-// top 8 rows once along the rope). Called after draw_world.
+// top 8 rows once along the rope), with the nodes at its two ends drawn
+// again over it (at animation step 0). Called after draw_world.
 void draw_rope_highlight(const rope* r, uint16_t* target, zu_packres* image);
 
 // The 8-pixel band between a rope's nodes, in screen pixels, clockwise:

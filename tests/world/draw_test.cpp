@@ -144,6 +144,25 @@ TEST_F(Draw, RopeAndHighlightPaintTheBand) {
   draw_rope_highlight(ropes[0], frame.data(), nullptr);  // no picture: nothing
 }
 
+TEST_F(Draw, HighlightStaysBehindThePiecesAtTheRopesEnds) {
+  // A piece over each end of the band: the highlight paints the band
+  // between them and never over them.
+  picture tex(64, 64, red), sel(64, 64, yellow), ball(16, 16, green);
+  rope_types[0].image = &tex.res;
+  node_types[1].frames[0] = &ball.res;
+  put_node(0, 1, px(10), px(50));
+  put_node(1, 1, px(74), px(50));
+  ropes[0] = rope_init(0, 0, nodes[0], nodes[1]);
+  rope_count = 1;
+  draw_world(frame.data(), 0);
+  ASSERT_EQ(at(70, 50), green);
+  ASSERT_EQ(at(12, 50), green);
+  draw_rope_highlight(ropes[0], frame.data(), &sel.res);
+  EXPECT_EQ(at(40, 50), yellow);
+  EXPECT_EQ(at(60, 50), yellow);
+  for (int x : {3, 12, 17, 66, 70, 81}) EXPECT_EQ(at(x, 50), green) << x;
+}
+
 TEST_F(Draw, RigQuadFollowsTheRotationCache) {
   picture tex(64, 64, green);
   rig_type pot = rig_types[2];

@@ -117,8 +117,17 @@ void draw_sprites();  // balls, pin, pots, slings, ropes, selection, platforms
 void draw_themes();   // seven backgrounds, ground strips, middle layers
 void draw_screens();  // logo, title, menus, planks, keyboard, instructions, endgame
 void draw_buttons();  // buttons and the big gameplay texts
-// Fonts: the large font from DejaVu, the small ones from a pixel font file.
+// Fonts: the large and the small ones from the pixel font file.
 bool draw_fonts(const std::string& small_font_path);
+// Writes with the pixel font (after draw_fonts) into a picture: `text` with
+// its top left at (x, y), each font pixel `scale` x `scale`, in `ink` with a
+// `lip` one font pixel below. Returns the width; pixel_text_width measures.
+int pixel_text(art::picture& p, int x, int y, const std::string& text, art::rgb ink, art::rgb lip,
+               int scale);
+int pixel_text_width(const std::string& text, int scale);
+// The How to Play screen, drawn in the pixels of the play pieces, buttons,
+// planks and font (after all of them).
+void draw_instructions();
 
 // The review sheet: every IMAG file of `res_dir` on a neutral and a dark
 // ground with its name. Returns 0 or -1.

@@ -1,7 +1,7 @@
 // tools/artgen/buttons.cpp - the buttons, each the size of the area that
 // reacts to it, and the big texts of the gameplay screen.
 //
-// Round buttons are 15 x 15 with a 14-pixel disc in rows 1..14: they are
+// Round buttons are 15 x 15 with a 13-pixel disc in rows 1..14: they are
 // drawn at their row's top and the touch area is the 17 rows around them. The scissors button fills its 44 x 44 corner (x > 195, y > 275),
 // the menu button its 36 x 36 corner (x < 36, drawn from y 284), Back its
 // 49 x 20 corner (x < 49, drawn from y 300).
@@ -30,10 +30,12 @@ void finish(const char* name, canvas& c) {
 void round_button(const char* name, rgb base, int symbol) {
   // The top row stays clear: the touch areas start a row below where these
   // buttons are drawn (for example DONE: drawn at y 255, reacting at y > 255).
+  // The disc is 13 pixels across in columns 1..13, so that a label beside
+  // it on either side keeps a gap of at least two pixels.
   canvas c(15, 15);
   cairo_t* cr = c.cr;
-  cairo_translate(cr, 0, 0.5);
-  gem(cr, 7.5, 7.5, 7.0, base);
+  cairo_translate(cr, -0.5, 0.5);
+  gem(cr, 7.5, 7.5, 6.5, base);
   set(cr, rgb{1, 1, 1});
   cairo_set_line_width(cr, 2.0);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);

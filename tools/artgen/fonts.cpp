@@ -1,4 +1,4 @@
-// tools/artgen/fonts.cpp - the three fonts.
+// tools/artgen/fonts.cpp - the three fonts, all from one pixel font.
 //
 // Text is proportional: a glyph advances the pen by its rightmost visible
 // column + 2, and drawing starts at the cell's left edge. So every glyph
@@ -7,17 +7,14 @@
 //
 // "Font_Regular": 16 x 16 cells, 16 a row, codes 0..127 (256 x 128), drawn in
 // shade mode: a pixel is a darkening factor 0..30 (0 black), 31 is the key,
-// 32 leaves the ground as it is. Rasterised from DejaVu Sans Bold with
-// FreeType; the space carries one value-32 pixel to get its width.
+// 32 leaves the ground as it is. The pixel font of the art folder at twice
+// its size; the space carries one value-32 pixel to get its width.
 // "Font_Small" and "font_sys": 8 x 8 cells (128 x 64) in key mode, from the
 // pixel font in the art folder, each stroke with a shade row beneath it
 // (adding no width). The game writes the small font only on the light
 // wooden planks, under and beside large-font text that darkens them, so
 // "Font_Small" is dark ink with a light lip; "font_sys", the fallback for
 // any ground, is white with a dark shade.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -31,60 +28,6 @@
 using namespace art;
 
 namespace {
-
-constexpr int big_cell = 16, big_baseline = 12, big_px = 14;
-
-bool large_font() {
-  FT_Library lib;
-  if (FT_Init_FreeType(&lib) != 0) return false;
-  FT_Face face;
-  if (FT_New_Face(lib, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 0, &face) != 0) {
-    std::fprintf(stderr, "talvex-artgen: cannot open DejaVuSans-Bold.ttf\n");
-    FT_Done_FreeType(lib);
-    return false;
-  }
-  FT_Set_Pixel_Sizes(face, 0, big_px);
-  picture p;
-  p.name = "Font_Regular";
-  p.w = 16 * big_cell;
-  p.h = 8 * big_cell;
-  p.px.assign(static_cast<size_t>(p.w * p.h), key);
-  for (int code = 33; code < 127; ++code) {
-    if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0)
-      continue;
-    const FT_Bitmap& bm = face->glyph->bitmap;
-    // The ink's column range, so the glyph can start at column 1 of its cell.
-    int first = static_cast<int>(bm.width), last = -1;
-    for (unsigned y = 0; y < bm.rows; ++y)
-      for (unsigned x = 0; x < bm.width; ++x)
-        if (bm.buffer[y * static_cast<unsigned>(bm.pitch) + x] >= 24) {
-          first = std::min(first, static_cast<int>(x));
-          last = std::max(last, static_cast<int>(x));
-        }
-    if (last < 0) continue;
-    const int cx = (code % 16) * big_cell, cy = (code / 16) * big_cell;
-    const int top = big_baseline - face->glyph->bitmap_top;
-    for (unsigned y = 0; y < bm.rows; ++y) {
-      const int row = top + static_cast<int>(y);
-      if (row < 0 || row >= big_cell) continue;
-      for (int x = first; x <= last; ++x) {
-        const int col = 1 + x - first;
-        if (col >= big_cell) continue;
-        const int a = bm.buffer[y * static_cast<unsigned>(bm.pitch) + static_cast<unsigned>(x)];
-        if (a < 24) continue;
-        const double cover = std::min(1.0, a / 255.0 * 1.15);
-        const int s = std::clamp(static_cast<int>(std::lround(32 * (1 - cover))), 0, 30);
-        p.at(cx + col, cy + row) = static_cast<uint16_t>(s);
-      }
-    }
-  }
-  // The space: an invisible value-32 pixel gives it a width of 6.
-  p.at((32 % 16) * big_cell + 4, (32 / 16) * big_cell + big_baseline) = 32;
-  FT_Done_Face(face);
-  FT_Done_FreeType(lib);
-  add(std::move(p));
-  return true;
-}
 
 using glyph = std::vector<std::string>;
 
@@ -145,10 +88,72 @@ void small_font(const char* name, const std::map<int, glyph>& glyphs, rgb top, r
   add(std::move(p));
 }
 
+// The large font: the small pixel font's glyphs at twice the size, so that
+// both read as one family with the pictures' pixels. A glyph's row y lands
+// on cell rows 1 + 2y and 2 + 2y, its column x on cell columns 1 + 2x and
+// 2 + 2x; ink is a darkening factor of 2 (near black on any ground).
+void large_font(const std::map<int, glyph>& glyphs) {
+  constexpr int cell = 16;
+  constexpr uint16_t ink_shade = 2;
+  picture p;
+  p.name = "Font_Regular";
+  p.w = 16 * cell;
+  p.h = 8 * cell;
+  p.px.assign(static_cast<size_t>(p.w * p.h), key);
+  for (const auto& [code, g] : glyphs) {
+    if (code < 33 || code > 126) continue;
+    const int cx = (code % 16) * cell, cy = (code / 16) * cell;
+    for (size_t y = 0; y < g.size(); ++y)
+      for (size_t x = 0; x < g[y].size(); ++x)
+        if (g[y][x] == '#')
+          for (int k = 0; k < 4; ++k)
+            p.at(cx + 1 + 2 * static_cast<int>(x) + (k & 1), cy + 1 + 2 * static_cast<int>(y) + (k >> 1)) = ink_shade;
+  }
+  // The space: an invisible value-32 pixel gives it a width of 8, twice the
+  // small font's.
+  p.at((32 % 16) * cell + 6, (32 / 16) * cell + 12) = 32;
+  add(std::move(p));
+}
+
+// The pixel font's glyphs, kept for the pictures that write with it.
+std::map<int, glyph> font_glyphs;
+
 }  // namespace
 
+int pixel_text_width(const std::string& text, int scale) {
+  int w = 0;
+  for (char c : text) {
+    const auto it = font_glyphs.find(static_cast<unsigned char>(c));
+    if (it == font_glyphs.end() || it->second.empty()) continue;
+    w += (static_cast<int>(it->second[0].size()) + 1) * scale;
+  }
+  return w > 0 ? w - scale : 0;
+}
+
+int pixel_text(picture& p, int x, int y, const std::string& text, rgb ink, rgb lip, int scale) {
+  const auto put = [&](int px, int py, rgb c) {
+    for (int k = 0; k < scale * scale; ++k) {
+      const int xx = px + k % scale, yy = py + k / scale;
+      if (xx >= 0 && yy >= 0 && xx < p.w && yy < p.h) p.at(xx, yy) = to565(c);
+    }
+  };
+  int pen = x;
+  for (char c : text) {
+    const auto it = font_glyphs.find(static_cast<unsigned char>(c));
+    if (it == font_glyphs.end() || it->second.empty()) continue;
+    const glyph& g = it->second;
+    for (int pass = 0; pass < 2; ++pass)  // the lip one pixel row below, then the ink
+      for (size_t gy = 0; gy < g.size(); ++gy)
+        for (size_t gx = 0; gx < g[gy].size(); ++gx)
+          if (g[gy][gx] == '#')
+            put(pen + static_cast<int>(gx) * scale, y + static_cast<int>(gy) * scale + (pass == 0 ? scale : 0),
+                pass == 0 ? lip : ink);
+    pen += (static_cast<int>(g[0].size()) + 1) * scale;
+  }
+  return pen - x;
+}
+
 bool draw_fonts(const std::string& small_font_path) {
-  if (!large_font()) return false;
   std::map<int, glyph> glyphs;
   if (!read_pixel_font(small_font_path, glyphs)) return false;
   for (int c = 32; c < 127; ++c) {
@@ -157,6 +162,8 @@ bool draw_fonts(const std::string& small_font_path) {
       return false;
     }
   }
+  large_font(glyphs);
+  font_glyphs = glyphs;
   small_font("Font_Small", glyphs, hex(0x3a2414), hex(0x1e1008), hex(0xfff2d0));
   small_font("font_sys", glyphs, hex(0xffffff), hex(0xd8e4f0), hex(0x101018));
   return true;

@@ -30,6 +30,7 @@ int build(const std::string& art_dir, const std::string& res_dir, const char* pr
   draw_screens();
   draw_buttons();
   if (!draw_fonts(art_dir + "/font_small.txt")) return 1;
+  draw_instructions();
   int failures = 0;
   for (const art::picture& p : art::all()) {
     const byte_block res = make_image_resource(p.w, p.h, p.px.data());

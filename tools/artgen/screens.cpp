@@ -20,8 +20,8 @@ using namespace art;
 namespace {
 
 const rgb ink = hex(0x221830);
-const rgb ball_colours[5] = {hex(0x2f7cf0), hex(0xf2b010), hex(0xe8333c), hex(0x34b84a),
-                             hex(0x9a4ee0)};
+const rgb ball_colours[5] = {hex(0x2458c8), hex(0xf3b112), hex(0xe92734), hex(0x3cae6a),
+                             hex(0xc888ff)};
 
 void ball(cairo_t* cr, double cx, double cy, double r, rgb base) {
   set(cr, ink);
@@ -86,31 +86,46 @@ void marked_ball(cairo_t* cr, double cx, double cy, double r, int i) {
   cairo_restore(cr);
 }
 
-// A small pot (cup) standing with its bottom at y, walls `t` thick.
+// A small pot standing with its bottom at y, walls `t` thick, drawn as the
+// play pieces are: glazed walls lit from the left, the dark inside showing
+// through the open front, a lit rim round an elliptical mouth, a lit foot.
 void cup(cairo_t* cr, double cx, double bottom, double w, double h, double t, rgb base) {
-  for (int pass = 0; pass < 2; ++pass) {
-    const double g = pass == 0 ? 1 : 0;
-    cairo_move_to(cr, cx - w / 2 - g, bottom + g);
-    cairo_line_to(cr, cx - w / 2 - g, bottom - h - g);
-    cairo_line_to(cr, cx - w / 2 + t + g, bottom - h - g);
-    cairo_line_to(cr, cx - w / 2 + t + g, bottom - t + g);
-    cairo_line_to(cr, cx + w / 2 - t - g, bottom - t + g);
-    cairo_line_to(cr, cx + w / 2 - t - g, bottom - h - g);
-    cairo_line_to(cr, cx + w / 2 + g, bottom - h - g);
-    cairo_line_to(cr, cx + w / 2 + g, bottom + g);
-    cairo_close_path(cr);
-    if (pass == 0) {
-      set(cr, ink);
-    } else {
-      cairo_pattern_t* pat = cairo_pattern_create_linear(cx - w / 2, 0, cx + w / 2, 0);
-      const rgb l = shade(base, 1.3), d = shade(base, 0.65);
-      cairo_pattern_add_color_stop_rgb(pat, 0, l.r, l.g, l.b);
-      cairo_pattern_add_color_stop_rgb(pat, 1, d.r, d.g, d.b);
-      cairo_set_source(cr, pat);
-      cairo_pattern_destroy(pat);
-    }
-    cairo_fill(cr);
-  }
+  const double x0 = cx - w / 2, top = bottom - h;
+  set(cr, ink);
+  cairo_rectangle(cr, x0 - 1, top - 1, w + 2, h + 2);
+  cairo_fill(cr);
+  cairo_pattern_t* pat = cairo_pattern_create_linear(x0, 0, x0 + w, 0);
+  const rgb l = shade(base, 1.4), d = shade(base, 0.62);
+  cairo_pattern_add_color_stop_rgb(pat, 0, l.r, l.g, l.b);
+  cairo_pattern_add_color_stop_rgb(pat, 0.3, base.r, base.g, base.b);
+  cairo_pattern_add_color_stop_rgb(pat, 1, d.r, d.g, d.b);
+  cairo_set_source(cr, pat);
+  cairo_pattern_destroy(pat);
+  cairo_rectangle(cr, x0, top, w, h);
+  cairo_fill(cr);
+  const rgb deep = mix(shade(base, 0.3), ink, 0.55);
+  vgrad(cr, top, bottom - t, mix(deep, ink, 0.3), mix(shade(base, 0.5), ink, 0.35));
+  cairo_rectangle(cr, x0 + t, top + 2, w - 2 * t, h - 2 - t);
+  cairo_fill(cr);
+  // The rim and the mouth.
+  const double ry = std::max(2.0, h * 0.1);
+  cairo_save(cr);
+  cairo_translate(cr, cx, top + ry);
+  cairo_scale(cr, w / 2, ry);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);
+  set(cr, shade(base, 1.7));
+  cairo_fill(cr);
+  cairo_save(cr);
+  cairo_translate(cr, cx, top + ry - 0.5);
+  cairo_scale(cr, w / 2 - t, ry - 1);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);
+  set(cr, mix(deep, ink, 0.4));
+  cairo_fill(cr);
+  set(cr, shade(base, 1.6));
+  cairo_rectangle(cr, x0, bottom - t, w, 1);
+  cairo_fill(cr);
 }
 
 void rope_line(cairo_t* cr, double x0, double y0, double x1, double y1) {
@@ -186,9 +201,9 @@ void plank(const char* name, int h, int boards) {
     set(cr, hex(0xb07a44));
     cairo_rectangle(cr, 0, y1 - 2, 240, 1);
     cairo_fill(cr);
-    // Nails near both ends.
+    // Nails in the corners, clear of the text that starts at x 4.
     for (int side = 0; side < 2; ++side) {
-      const double x = side ? 233 : 5, y = std::floor((y0 + y1) / 2) - 1;
+      const double x = side ? 236 : 1, y = y0 + 2;
       set(cr, hex(0x5a4a40));
       cairo_rectangle(cr, x, y, 3, 3);
       cairo_fill(cr);
@@ -345,7 +360,8 @@ void title_layer1() {
   for (int i = 0; i < 5; ++i) {
     const double cx = 28 + i * 46;
     cup(cr, cx, 49, 30, 26, 4, ball_colours[i]);
-    marked_ball(cr, cx, 36 - (i % 2) * 18 - (i == 2 ? 6 : 0), 7, i);
+    // Clear of the rims (at y 23): none sits on its pot.
+    marked_ball(cr, cx, 36 - (i % 2) * 24 - (i == 2 ? 6 : 0), 7, i);
   }
   add(to_picture("Title_Layer1", c, true));
 }
@@ -448,105 +464,6 @@ void menu_background() {
   add(to_picture("Menu_Background", c, false));
 }
 
-void instructions() {
-  canvas c(240, 320);
-  cairo_t* cr = c.cr;
-  vgrad(cr, 0, 320, hex(0xfff6e0), hex(0xf2dcb0));
-  cairo_paint(cr);
-  lettering(cr, "How to Play", sans_bold, 20, 6, 200, 34, hex(0xfff0a0), hex(0xf09a20), ink, 3);
-  auto panel = [&](double y, double h) {
-    rounded_rect(cr, 8.5, y + 0.5, 223, h, 8);
-    set(cr, hex(0xffffff), 0.75);
-    cairo_fill_preserve(cr);
-    set(cr, hex(0xc8a070));
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
-  };
-  auto caption = [&](const char* a, const char* b, double y) {
-    use_face(cr, sans_bold, 11);
-    cairo_text_extents_t e;
-    set(cr, hex(0x3a2a20));
-    cairo_text_extents(cr, a, &e);
-    cairo_move_to(cr, 100, y);
-    cairo_show_text(cr, a);
-    cairo_move_to(cr, 100, y + 14);
-    cairo_show_text(cr, b);
-  };
-  // 1: tap a rope.
-  panel(46, 72);
-  pin(cr, 30, 58);
-  rope_line(cr, 30, 58, 62, 98);
-  set(cr, hex(0xffe030));
-  cairo_set_line_width(cr, 1.5);
-  cairo_move_to(cr, 30 + 4, 58 - 3);
-  cairo_line_to(cr, 62 + 4, 98 - 3);
-  cairo_move_to(cr, 30 - 4, 58 + 3);
-  cairo_line_to(cr, 62 - 4, 98 + 3);
-  cairo_stroke(cr);
-  marked_ball(cr, 65, 102, 8, 0);
-  set(cr, hex(0xff5a5a));
-  cairo_set_line_width(cr, 2);
-  cairo_arc(cr, 46, 78, 6, 0, 2 * M_PI);
-  cairo_stroke(cr);
-  cairo_arc(cr, 46, 78, 10, 0, 2 * M_PI);
-  set(cr, hex(0xff5a5a), 0.5);
-  cairo_stroke(cr);
-  caption("1. Tap a rope", "to select it.", 78);
-  // 2: cut it.
-  panel(124, 72);
-  ball(cr, 52, 160, 24, hex(0xf08a24));
-  set(cr, hex(0xffffff));
-  cairo_set_line_width(cr, 2.5);
-  cairo_arc(cr, 44, 170, 5, 0, 2 * M_PI);
-  cairo_stroke(cr);
-  cairo_arc(cr, 60, 170, 5, 0, 2 * M_PI);
-  cairo_stroke(cr);
-  cairo_move_to(cr, 47, 165);
-  cairo_line_to(cr, 62, 144);
-  cairo_move_to(cr, 57, 165);
-  cairo_line_to(cr, 42, 144);
-  cairo_stroke(cr);
-  caption("2. Tap the scissors", "to cut it.", 156);
-  // 3: pots.
-  panel(202, 74);
-  cup(cr, 30, 268, 28, 26, 4, ball_colours[2]);
-  marked_ball(cr, 30, 222, 7, 2);
-  cup(cr, 70, 268, 28, 26, 4, ball_colours[3]);
-  marked_ball(cr, 70, 256, 7, 3);
-  set(cr, ink);
-  cairo_set_line_width(cr, 1.5);
-  cairo_move_to(cr, 30, 232);
-  cairo_line_to(cr, 30, 240);
-  cairo_stroke(cr);
-  caption("3. Drop every ball in", "a pot of its colour!", 234);
-  use_face(cr, sans_bold, 9);
-  set(cr, hex(0x8a3020));
-  cairo_move_to(cr, 100, 264);
-  cairo_show_text(cr, "Don't let balls fall away.");
-  // Continue: a green arrow in the tap area (x > 180, 280 < y <= 304).
-  rounded_rect(cr, 184.5, 282.5, 50, 21, 8);
-  set(cr, ink);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke_preserve(cr);
-  vgrad(cr, 282, 304, hex(0x8ae070), hex(0x2a9a3a));
-  cairo_fill(cr);
-  set(cr, hex(0xffffff));
-  cairo_move_to(cr, 200, 289.5);
-  cairo_line_to(cr, 212, 289.5);
-  cairo_line_to(cr, 212, 285);
-  cairo_line_to(cr, 224, 293);
-  cairo_line_to(cr, 212, 301);
-  cairo_line_to(cr, 212, 296.5);
-  cairo_line_to(cr, 200, 296.5);
-  cairo_close_path(cr);
-  cairo_fill(cr);
-  use_face(cr, sans_bold, 10);
-  set(cr, hex(0x5a4030));
-  cairo_move_to(cr, 108, 297);
-  cairo_show_text(cr, "Tap to go on");
-  add(to_picture("Instructions", c, false));
-}
-
 void endgame() {
   canvas c(240, 320);
   cairo_t* cr = c.cr;
@@ -605,6 +522,95 @@ void draw_screens() {
   plank("Plank2", 30, 1);
   keyboard("Keyboard_Lowercase", "1234567890qwertyuiopasdfghjkl:zxcvbnm,./", false);
   keyboard("Keyboard_Uppercase", "!@#$%^&*()QWERTYUIOPASDFGHJKL:ZXCVBNM<>/", true);
-  instructions();
   endgame();
+}
+
+namespace {
+
+// Copies a picture's visible pixels with its top left at (x0, y0), rows
+// from `row0` and at most `rows` of them.
+void blit(picture& dst, const picture* src, int x0, int y0, int row0 = 0, int rows = 1 << 20) {
+  if (!src) return;
+  for (int y = row0; y < src->h && y < row0 + rows; ++y)
+    for (int x = 0; x < src->w; ++x) {
+      const int dx = x0 + x, dy = y0 + y - row0;
+      if (src->opaque(x, y) && dx >= 0 && dy >= 0 && dx < dst.w && dy < dst.h) dst.at(dx, dy) = src->at(x, y);
+    }
+}
+
+}  // namespace
+
+void draw_instructions() {
+  canvas c(240, 320);
+  sky(c.cr, 240, 320);
+  picture p = to_picture("Instructions", c, false);
+  const rgb text = hex(0x3a2a20), lip = hex(0xfff2d0), warn = hex(0x74200f);
+  const auto line = [&](int x, int y, const char* s, rgb colour) { pixel_text(p, x, y, s, colour, lip, 1); };
+  // The title on a plank, in the large letters.
+  blit(p, find("Plank2"), 0, 4);
+  pixel_text(p, (240 - pixel_text_width("How to Play", 2)) / 2, 12, "How to Play", text, lip, 2);
+  // Three boards, one a step.
+  for (int k = 0; k < 3; ++k) {
+    const int y0 = 42 + k * 78;
+    blit(p, find("Plank1"), 0, y0, 0, 70);
+    for (int x = 0; x < 240; ++x) p.at(x, y0 + 69) = to565(hex(0x5a3618));
+  }
+  // 1: a rope from a pin to the blue ball, selected, and where to tap.
+  {
+    const picture* rope = find("Rope_Hemp");
+    const picture* band = find("Rope_Selection");
+    for (int y = 56; y < 96; ++y)
+      for (int k = 0; k < 8; ++k) {
+        const int tx = (y - 56) % 64;
+        if (rope && rope->opaque(tx, k)) p.at(36 + k, y) = rope->at(tx, k);
+        if (band && band->opaque(tx, k)) p.at(36 + k, y) = band->at(tx, k);
+      }
+    blit(p, find("Ball_4_Blue"), 37, 50);
+    blit(p, find("Ball_32_Blue"), 32, 94);
+    // The tap: a red ring two pixels wide on the rope's middle.
+    for (int y = -8; y <= 8; ++y)
+      for (int x = -8; x <= 8; ++x) {
+        const double d = std::hypot(x, y);
+        if (d >= 5.5 && d <= 7.5) p.at(40 + x, 74 + y) = to565(hex(0xe8302c));
+      }
+    line(86, 62, "1. Tap a rope", text);
+    line(86, 74, "to select it.", text);
+  }
+  // 2: the scissors button.
+  blit(p, find("Button_Scissors"), 24, 133);
+  line(86, 140, "2. Tap the scissors", text);
+  line(86, 152, "to cut it.", text);
+  // 3: a ball in a pot of its colour.
+  blit(p, find("Pot_Red"), 8, 201);
+  blit(p, find("Ball_32_Red"), 32, 241);
+  line(86, 207, "3. Drop every ball", text);
+  line(86, 218, "in a pot of its", text);
+  line(86, 229, "colour!", text);
+  line(86, 243, "Don't let balls", warn);
+  line(86, 254, "fall away.", warn);
+  // Going on: a plank with the words and a green arrow button in the tap
+  // area (x > 180, 280 < y <= 304).
+  blit(p, find("Plank2"), 0, 278);
+  line(110, 290, "Tap to go on", text);
+  {
+    canvas b(52, 23);
+    cairo_t* cr = b.cr;
+    rounded_rect(cr, 0.5, 0.5, 51, 22, 6);
+    vgrad(cr, 0, 23, hex(0x8ae070), hex(0x2a9a3a));
+    cairo_fill(cr);
+    set(cr, hex(0xffffff));
+    cairo_move_to(cr, 14, 8);
+    cairo_line_to(cr, 26, 8);
+    cairo_line_to(cr, 26, 3);
+    cairo_line_to(cr, 39, 11.5);
+    cairo_line_to(cr, 26, 20);
+    cairo_line_to(cr, 26, 15);
+    cairo_line_to(cr, 14, 15);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    picture arrow = to_picture("", b, true);
+    outline(arrow, ink, 0.9);
+    blit(p, &arrow, 184, 282);
+  }
+  add(std::move(p));
 }

@@ -1,6 +1,8 @@
 // tools/artgen/sheet.cpp - the contact sheet: every IMAG file of the
-// resource folder, each shown on a neutral and on a dark ground (small
-// pictures magnified) with its name and size.
+// resource folder at the game's own scale, on a neutral and on a dark
+// ground and as protanopia, deuteranopia and tritanopia see it, with its
+// name and size; the balls and pots magnified under each colour vision;
+// and a composed frame of each theme in play, at 1x under each vision.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -99,13 +101,17 @@ struct place {
   int x, y, scale;
 };
 
-// Flow layout: each cell holds the two grounds side by side and a label.
+// Each picture is shown five times at 1x: on the neutral ground, on the
+// dark ground, and on the neutral ground as each deficiency sees it.
+constexpr int variants = 5;
+
+// Flow layout: each cell holds the five variants side by side and a label.
 // Returns the y below the last row.
 int lay_out(const std::vector<loaded>& imgs, std::vector<place>& places) {
   int x = pad, y = pad, row_h = 0;
   for (const loaded& l : imgs) {
-    const int scale = std::max(l.w, l.h) <= 32 ? 3 : (std::max(l.w, l.h) <= 64 ? 2 : 1);
-    const int cw = std::max(2 * l.w * scale + 6, 150), ch = l.h * scale + label_h + 4;
+    const int scale = 1;
+    const int cw = std::max(variants * (l.w + 4), 150), ch = l.h + label_h + 4;
     if (x + cw > sheet_w - pad && x > pad) {
       x = pad;
       y += row_h + pad;
@@ -131,13 +137,17 @@ void paint_scaled(cairo_t* cr, cairo_surface_t* s, double x, double y, int scale
   cairo_surface_destroy(s);
 }
 
-// Each picture on the neutral and the dark ground, with its name and size.
+// Each picture at 1x on the neutral and the dark ground and under each
+// deficiency, with its name and size.
 void draw_cells(cairo_t* cr, const std::vector<loaded>& imgs, const std::vector<place>& places) {
   for (size_t i = 0; i < imgs.size(); ++i) {
     const loaded& l = imgs[i];
     const place& p = places[i];
-    const rgb grounds[2] = {hex(0x9a9a9a), hex(0x161620)};
-    for (int g = 0; g < 2; ++g) paint_scaled(cr, over(l, grounds[g]), p.x + g * (l.w * p.scale + 6), p.y, p.scale);
+    const rgb neutral = hex(0x9a9a9a), dark = hex(0x161620);
+    paint_scaled(cr, over(l, neutral), p.x, p.y, 1);
+    paint_scaled(cr, over(l, dark), p.x + (l.w + 4), p.y, 1);
+    for (int e = 1; e < 4; ++e)
+      paint_scaled(cr, over(l, neutral, vision::all_sights[e]), p.x + (e + 1) * (l.w + 4), p.y, 1);
     char label[160];
     std::snprintf(label, sizeof label, "%s  %dx%d", l.name.c_str(), l.w, l.h);
     set(cr, hex(0x202020));
@@ -168,6 +178,94 @@ void draw_vision_rows(cairo_t* cr, const std::vector<const loaded*>& piece_imgs,
   }
 }
 
+// A composed frame of a theme in play: its background, middle layer and
+// ground strip where levels put them, two platforms, the four kinds of rope
+// hanging from pins, a ball on each, and pots with balls in them.
+struct frame {
+  std::vector<uint16_t> px = std::vector<uint16_t>(240 * 320, 0);
+  void put(const loaded* l, int x0, int y0) {
+    if (!l) return;
+    for (int y = 0; y < l->h; ++y)
+      for (int x = 0; x < l->w; ++x) {
+        const uint16_t v = l->px[static_cast<size_t>(y * l->w + x)];
+        if (v != key && x0 + x >= 0 && x0 + x < 240 && y0 + y >= 0 && y0 + y < 320)
+          px[static_cast<size_t>((y0 + y) * 240 + x0 + x)] = v;
+      }
+  }
+  // A vertical rope: the texture's eight rows run along the rope.
+  void rope(const loaded* t, int cx, int y0, int y1) {
+    if (!t) return;
+    for (int y = y0; y < y1; ++y)
+      for (int k = 0; k < 8; ++k) {
+        const uint16_t v = t->px[static_cast<size_t>(k * t->w + (y - y0) % t->w)];
+        if (v != key) px[static_cast<size_t>(y * 240 + cx - 4 + k)] = v;
+      }
+  }
+};
+
+struct theme_look {
+  const char* name;
+  const char* layer1;
+  double ground_offset;
+  const char* platform;
+};
+const theme_look theme_looks[] = {
+    {"Space", "Theme_Space_Layer1", -8.5, "Platform1"},   {"Forest", nullptr, 14.5, "Platform3"},
+    {"Clouds", nullptr, 7.5, "Platform5"},                {"Dungeon", nullptr, -12.5, "Platform7"},
+    {"Cliff", "Theme_Cliff_Layer1", -3.5, "Platform9"},   {"Ice", nullptr, -7.5, "Platform_Special1"},
+    {"Marble", nullptr, -14.5, "Platform11"},
+};
+
+int draw_theme_frames(cairo_t* cr, const std::vector<loaded>& imgs, int y0) {
+  const auto get = [&](const std::string& n) -> const loaded* {
+    for (const loaded& l : imgs)
+      if (l.name == n) return &l;
+    return nullptr;
+  };
+  set(cr, hex(0x202020));
+  cairo_move_to(cr, pad, y0 - 8);
+  cairo_show_text(cr, "Each theme in play at 1x: normal vision, protanopia, deuteranopia, tritanopia");
+  int y = y0;
+  for (const theme_look& t : theme_looks) {
+    frame f;
+    f.put(get(std::string("Theme_") + t.name + "_Background"), 0, 0);
+    if (t.layer1) f.put(get(t.layer1), 0, 0);
+    const loaded* ground = get(std::string("Theme_") + t.name + "_Layer2");
+    if (ground) f.put(ground, 0, static_cast<int>(300.0 - t.ground_offset - ground->h / 2.0 + 0.5));
+    f.put(get(t.platform), 8, 150);
+    f.put(get("Platform2"), 170, 196);
+    const char* ropes[4] = {"Rope_Hemp", "Rope_Chain", "Rope_Pole", "Rope_Strong"};
+    const char* balls[4] = {"Ball_32_Blue", "Ball_24_Purple", "Ball_32_Red", "Ball_24_Green"};
+    for (int i = 0; i < 4; ++i) {
+      const int cx = 36 + i * 56;
+      const loaded* b = get(balls[i]);
+      f.put(get("Ball_32_Steel"), cx - 8, 14);
+      f.rope(get(ropes[i]), cx, 30, 96 + i * 6);
+      if (b) f.put(b, cx - b->w / 2, 96 + i * 6);
+    }
+    const char* pots[3] = {"Pot_Gold", "Pot_Blue", "Pot_Purple"};
+    const char* potted[3] = {"Ball_32_Gold", "Ball_32_Blue", "Ball_24_Purple"};
+    for (int i = 0; i < 3; ++i) {
+      const int cx = 44 + i * 76;
+      f.put(get(pots[i]), cx - 32, 268 - 32);
+      const loaded* b = get(potted[i]);
+      if (b && i != 2) f.put(b, cx - b->w / 2, 268 + 24 - b->h);
+    }
+    loaded l;
+    l.name = t.name;
+    l.w = 240;
+    l.h = 320;
+    l.px = f.px;
+    for (int e = 0; e < 4; ++e)
+      paint_scaled(cr, over(l, hex(0), vision::all_sights[e]), pad + e * 250, y, 1);
+    set(cr, hex(0x202020));
+    cairo_move_to(cr, pad + 4 * 250, y + 12);
+    cairo_show_text(cr, t.name);
+    y += 330;
+  }
+  return y;
+}
+
 }  // namespace
 
 int write_contact_sheet(const std::string& res_dir, const std::string& png_path) {
@@ -186,7 +284,8 @@ int write_contact_sheet(const std::string& res_dir, const std::string& png_path)
     for (const loaded& l : imgs)
       if (l.name == n) piece_imgs.push_back(&l);
   const int pieces_y = cells_bottom + pad + 24;
-  const int sheet_h = pieces_y + 4 * piece_row_h + pad;
+  const int themes_y = pieces_y + 4 * piece_row_h + pad + 24;
+  const int sheet_h = themes_y + 7 * 330 + pad;
 
   canvas sheet(sheet_w, sheet_h);
   cairo_t* cr = sheet.cr;
@@ -195,6 +294,7 @@ int write_contact_sheet(const std::string& res_dir, const std::string& png_path)
   use_face(cr, sans, 11);
   draw_cells(cr, imgs, places);
   draw_vision_rows(cr, piece_imgs, pieces_y);
+  draw_theme_frames(cr, imgs, themes_y);
   cairo_surface_flush(sheet.surf);
   if (cairo_surface_write_to_png(sheet.surf, png_path.c_str()) != CAIRO_STATUS_SUCCESS) {
     std::fprintf(stderr, "talvex-artgen: cannot write %s\n", png_path.c_str());

@@ -8,9 +8,11 @@
 // sling's corners. Wherever an outline segment runs along a whole number,
 // the solid side's pixel row (or column) next to it is the first visible
 // one; a segment on a half (-9.5) runs through a visible row.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "tools/artgen/art.h"
@@ -24,22 +26,30 @@ const rgb ink = hex(0x221830);
 // The mark of each colour, so that the colours tell apart by shape alone:
 // a ring (green), bars (blue), a plus (red), a cross (purple) and a
 // triangle (gold). Drawn in a dark ink of the piece's own colour with a
-// light edge below it, as if cut into the surface.
+// light edge below it, as if cut into the surface. Every stroke is at
+// least two pixels wide, so that the marks survive at the game's own scale.
 enum class mark_shape { none, ring, bars, plus, cross, triangle };
 
-// Whether pixel (i, j) of a k x k cell (k odd) belongs to the mark.
+// Whether pixel (i, j) of a k x k cell (k odd, 9 or more) belongs to the mark.
 bool mark_at(mark_shape m, int k, int i, int j) {
-  const int r = (k - 1) / 2, x = i - r, y = j - r;
+  const int r = (k - 1) / 2, x = i - r, y = j - r, ax = std::abs(x), ay = std::abs(y);
   switch (m) {
     case mark_shape::none: return false;
-    case mark_shape::ring: return std::lround(std::hypot(x, y)) == r;
-    case mark_shape::bars: return std::abs(y) == (r + 1) / 2;
-    case mark_shape::plus: return x == 0 || y == 0;
-    case mark_shape::cross: return std::abs(x) == std::abs(y);
+    case mark_shape::ring: {
+      const double d = std::hypot(x, y);
+      return d <= r + 0.45 && d >= r - 1.9;
+    }
+    case mark_shape::bars: {
+      const int a = (r + 1) / 2;
+      return (ay == a || ay == a + 1) && ax <= r - (ay == r ? 1 : 0);
+    }
+    case mark_shape::plus: return (ax <= 1 && ay <= r - 1) || (ay <= 1 && ax <= r - 1);
+    case mark_shape::cross: return (ax == ay || ax == ay + 1 || ay == ax + 1) && ax <= r - 1 && ay <= r - 1;
     case mark_shape::triangle: {
-      if (y == r) return true;
-      const double half = (y + r) / 2.0;
-      return std::fabs(std::abs(x) - half) < 0.75;
+      // Apex at the top, base on the two bottom rows, sides two pixels wide.
+      if (y >= r - 1) return true;
+      const double half = (y + r) / 2.0;  // the side's distance from the axis
+      return ax <= std::max(1.0, half + 0.5) && ax >= half - 1.5;
     }
   }
   return false;
@@ -67,19 +77,20 @@ void cut_mark(picture& p, mark_shape m, int k, int x0, int y0, rgb base) {
   cut(p, k, k, x0, y0, base, [&](int i, int j) { return mark_at(m, k, i, j); });
 }
 
-// The small marks along a pot's foot, 5 x 6 pixels, drawn by hand so that
-// each shape still reads at this size and no two share half their pixels.
+// The small marks along a pot's foot, 6 x 6 pixels between its lit top
+// edge and its bottom, drawn by hand so that each shape reads at this size
+// with strokes two pixels wide.
 void cut_small_mark(picture& p, mark_shape m, int x0, int y0, rgb base) {
   static const char* const shapes[5][6] = {
-      {".###.", "#...#", "#...#", "#...#", ".###.", "....."},  // ring
-      {".....", "#####", ".....", "#####", ".....", "....."},  // bars
-      {"..#..", "..#..", "#####", "..#..", "..#..", "....."},  // plus
-      {"#...#", ".#.#.", "..#..", ".#.#.", "#...#", "....."},  // cross
-      {".....", "..#..", ".#.#.", ".#.#.", "#...#", "#####"},  // triangle
+      {".####.", "######", "##..##", "##..##", "######", ".####."},  // ring
+      {"######", "######", "......", "......", "######", "######"},  // bars
+      {"..##..", "..##..", "######", "######", "..##..", "..##.."},  // plus
+      {"##..##", "######", ".####.", ".####.", "######", "##..##"},  // cross
+      {"..##..", "..##..", ".####.", ".####.", "######", "######"},  // triangle
   };
   if (m == mark_shape::none) return;
   const char* const* s = shapes[static_cast<int>(m) - 1];
-  cut(p, 5, 6, x0, y0, base, [&](int i, int j) { return s[j][i] == '#'; });
+  cut(p, 6, 6, x0, y0, base, [&](int i, int j) { return s[j][i] == '#'; });
 }
 
 // A glossy ball of radius r (pixels) centred in a square picture.
@@ -131,72 +142,100 @@ void ball(const char* name, int size, rgb base, double gloss, uint32_t style,
   add(std::move(p));
 }
 
-// Pot: a glazed pot seen from the front, cut open so the cup shows. Its
-// outline is the physics one exactly: walls at frame x -27..-23 and
-// 23..27 from the rim at y -23 down to the texture's bottom, the floor
-// from y 24 down. Frame (x, y) is texel (x + 32, y + 32): the walls are
-// texel columns 5..8 and 55..58 from row 9, the foot rows 56..63.
+// Pot: a glazed pot seen from the front and a little above, cut open so
+// that the balls in it show against its dark inside. Its outline is the
+// physics one exactly: walls at frame x -27..-23 and 23..27 from the rim at
+// y -23 down to the texture's bottom, the floor from y 24 down. Frame (x, y)
+// is texel (x + 32, y + 32): the pot fills texel columns 5..58 from row 9,
+// the walls are columns 5..8 and 55..58, the foot rows 56..63, and the
+// inside columns 9..54, rows 9..55 (nothing collides there; balls are drawn
+// over it).
 void pot(const char* name, rgb base, mark_shape mark) {
-  canvas c(64, 64);
-  cairo_t* cr = c.cr;
-  cairo_translate(cr, 32, 32);
-  // The body: lit from the left, rounding away to the right.
-  cairo_pattern_t* pat = cairo_pattern_create_linear(-27, 0, 27, 0);
-  const rgb l = shade(base, 1.35), m = base, d = shade(base, 0.74);
-  cairo_pattern_add_color_stop_rgb(pat, 0.0, l.r, l.g, l.b);
-  cairo_pattern_add_color_stop_rgb(pat, 0.4, m.r, m.g, m.b);
-  cairo_pattern_add_color_stop_rgb(pat, 1.0, d.r, d.g, d.b);
-  cairo_set_source(cr, pat);
-  cairo_pattern_destroy(pat);
-  cairo_move_to(cr, -27, 32);
-  cairo_line_to(cr, -27, -23);
-  cairo_line_to(cr, -23, -23);
-  cairo_line_to(cr, -23, 24);
-  cairo_line_to(cr, 23, 24);
-  cairo_line_to(cr, 23, -23);
-  cairo_line_to(cr, 27, -23);
-  cairo_line_to(cr, 27, 32);
-  cairo_close_path(cr);
-  cairo_fill(cr);
-  picture p = to_picture(name, c, true);
-  auto paint = [&](int x0, int x1, int y, rgb col, double amount) {
-    for (int x = x0; x <= x1; ++x)
-      if (p.opaque(x, y)) p.at(x, y) = to565(mix(from565(p.at(x, y)), col, amount));
+  picture p;
+  p.name = name;
+  p.w = 64;
+  p.h = 64;
+  p.px.assign(64 * 64, key);
+  const rgb lit = shade(base, 1.45), hi = shade(base, 1.9), dark = shade(base, 0.62);
+  const rgb deep = mix(shade(base, 0.30), ink, 0.55);   // the inside, under the rim
+  const rgb floor_c = mix(shade(base, 0.55), ink, 0.3);  // the inside's floor
+  // Glaze across the body: lit from the upper left, rounding away to the
+  // right (a cylinder: light at a quarter of the width, dark at the edge).
+  const auto glaze = [&](int x) {
+    const double u = (x - 5) / 53.0;  // 0..1 across the pot
+    const double t = std::fabs(u - 0.28) / 0.72;
+    return u < 0.28 ? mix(lit, base, t * 2.0) : mix(base, dark, std::min(1.0, t * 1.2));
   };
-  const int walls[2][2] = {{5, 8}, {55, 58}};
-  for (int side = 0; side < 2; ++side) {
-    const int* w = walls[side];
-    // The rim: a bright rolled lip with a shadow under it.
-    paint(w[0], w[1], 9, shade(base, 1.8), 0.85);
-    paint(w[0], w[1], 10, shade(base, 1.8), 0.85);
-    paint(w[0], w[1], 11, shade(base, 1.35), 0.7);
-    paint(w[0], w[1], 13, shade(base, 0.58), 0.75);
-    // The wall is round: light on the side facing the light (the left
-    // wall's outside, the right wall's inside), shade on the other.
-    const int lit = side == 0 ? w[0] + 1 : w[1] - 1, dim = side == 0 ? w[1] - 1 : w[0] + 1;
-    for (int y = 14; y < 55; ++y) {
-      paint(lit, lit, y, shade(base, 1.5), 0.5);
-      paint(dim, dim, y, shade(base, 0.7), 0.35);
+  const auto put = [&](int x, int y, rgb c) { p.at(x, y) = to565(c); };
+  for (int y = 9; y < 64; ++y)
+    for (int x = 5; x <= 58; ++x) put(x, y, glaze(x));
+  // The inside: the glaze seen through the open front, in shadow: darker
+  // than the walls, still round (lighter on the left), darkest under the
+  // rim; the floor an ellipse the balls rest on.
+  for (int y = 9; y <= 55; ++y)
+    for (int x = 9; x <= 54; ++x) {
+      const double v = std::clamp((y - 14) / 30.0, 0.0, 1.0);
+      rgb c = mix(mix(glaze(x), ink, 0.62), deep, 0.35);
+      c = mix(mix(deep, ink, 0.2), c, v);
+      const double fx = (x - 31.5) / 23.0, fy = (y - 53.5) / 3.2;
+      if (fx * fx + fy * fy <= 1.0) c = mix(floor_c, glaze(x), 0.25);
+      put(x, y, c);
     }
-    for (int band : {26, 40}) {
-      paint(w[0], w[1], band, shade(base, 0.62), 0.7);
-      paint(w[0], w[1], band + 1, shade(base, 1.35), 0.5);
+  // Hoops of darker glaze round the body, curving with it.
+  for (int x = 5; x <= 58; ++x) {
+    const double u = (x - 31.5) / 27.0;
+    const int bend = static_cast<int>(std::lround(4.0 * (1 - u * u)));
+    for (int band : {30, 44}) {
+      const int y = band + bend;
+      put(x, y, mix(from565(p.at(x, y)), ink, 0.35));
+      put(x, y + 1, mix(from565(p.at(x, y + 1)), hi, 0.18));
     }
-    // Where the wall meets the foot.
-    paint(w[0], w[1], 55, shade(base, 0.6), 0.7);
   }
-  // The foot's front face: the floor's lit top edge, the marks, a darker
-  // lower edge.
-  paint(5, 58, 56, shade(base, 1.6), 0.7);
-  paint(5, 58, 57, shade(base, 1.2), 0.4);
-  for (int cx = 9; cx <= 54; cx += 9) cut_small_mark(p, mark, cx - 2, 57, base);
-  // A dark outline round the outside; the edges facing into the cup get a
-  // lighter one, so the thin walls keep their colour.
-  picture inner = p;
+  // The rim: a rolled lip round an elliptical mouth, seen a little from
+  // above: the back of the lip a thin lit arc, the front a thicker one
+  // across the mouth, full and bright over the walls.
+  const double mcx = 31.5, mcy = 13.0, mrx = 23.5, mry = 3.4;
+  for (int y = 9; y <= 19; ++y)
+    for (int x = 5; x <= 58; ++x) {
+      const double u = (x - mcx) / mrx, v = (y - mcy) / mry;
+      const double d = u * u + v * v;  // < 1 inside the mouth
+      const double ou = (x - mcx) / 27.2, ov = (y - mcy) / (mry + 3.2);
+      const bool on_lip = ou * ou + ov * ov <= 1.0 || y <= 10 + (x <= 8 || x >= 55 ? 3 : 0);
+      if (d < 1.0) {
+        // The mouth: the inside's back wall, darkest under the back lip.
+        put(x, y, mix(deep, ink, 0.45 - 0.06 * (y - 9)));
+      } else if (on_lip) {
+        const bool front = y > mcy;
+        const double k = std::clamp((x - 5) / 53.0, 0.0, 1.0);
+        rgb c = mix(hi, lit, k);
+        if (front) c = mix(c, base, 0.25);
+        if (d < 1.6 && !front) c = mix(c, dark, 0.3);  // the lip's inner edge
+        put(x, y, c);
+      }
+    }
+  // The lip's underside throws a shade on the body below it.
+  for (int x = 5; x <= 58; ++x) {
+    const double ou = (x - mcx) / 27.2;
+    const int under = static_cast<int>(std::floor(mcy + (mry + 3.2) * std::sqrt(std::max(0.0, 1 - ou * ou)))) + 1;
+    if (under <= 19 && under >= 12) put(x, under, mix(from565(p.at(x, under)), ink, 0.45));
+  }
+  // Glints of glaze: a streak down the lit side and a spot on the rim.
+  for (int y = 16; y <= 44; ++y) put(7, y, mix(hi, glaze(7), y > 38 ? 0.6 : 0.2));
+  put(6, 10, hex(0xffffff));
+  put(7, 10, hi);
+  // The foot: a lit lip where the floor meets the front, a band of marks,
+  // a darker lower edge; the walls shade into it.
+  for (int x = 5; x <= 58; ++x) {
+    put(x, 55, mix(glaze(x), dark, 0.3));
+    put(x, 56, mix(glaze(x), hi, 0.55));
+    put(x, 63, mix(glaze(x), dark, 0.6));
+  }
+  for (int cx = 12; cx <= 52; cx += 10) cut_small_mark(p, mark, cx - 3, 57, base);
+  // Rounded corners, then the dark outline round the outside; the edges of
+  // the inside get none (they are not an edge of the pot).
+  for (auto [x, y] : {std::pair{5, 9}, std::pair{58, 9}, std::pair{5, 63}, std::pair{58, 63}})
+    p.at(x, y) = key;
   outline(p, ink, 0.85);
-  outline(inner, ink, 0.5);
-  for (int y = 9; y < 56; ++y)
-    for (int x = 8; x <= 55; ++x) p.at(x, y) = inner.at(x, y);
   add(std::move(p));
 }
 
@@ -334,30 +373,30 @@ void ropes() {
         p.at(x, y) = to565(c);
       }
     }
-    outline(p, ink, 0.75, false);
+    outline(p, ink, 1.0, false);
     add(std::move(p));
   }
-  {  // chain: an open link seen flat, then one edge-on, every 16 texels
+  {  // chain: an open link seen flat, then one edge-on, every 16 texels.
+    // Each link has a dark rim and a light core, so that it stands out on
+    // dark and light backgrounds alike.
     picture p = rope_picture("Rope_Chain");
-    const rgb hi = hex(0xe6ebf2), mid = hex(0xa3adba), lo = hex(0x5d6675);
-    for (int x = 0; x < 64; ++x) {
-      const int k = x & 15;
+    static const char* const tile[8] = {
+        ".OOOOOOOO.......",  //
+        "OHHHHHHHHO......",  //
+        "HHOOOOOOHHOOOOOO",  //
+        "HHO....OHHHHHHHH",  //
+        "MMO....OMMMMMMMM",  //
+        "LLOOOOOOLLOOOOOO",  //
+        "OLLLLLLLLO......",  //
+        ".OOOOOOOO.......",
+    };
+    const rgb hi = hex(0xf2f5fa), mid = hex(0xb4bdca), lo = hex(0x8a94a3), rim = ink;
+    for (int x = 0; x < 64; ++x)
       for (int y = 0; y < 8; ++y) {
-        bool on = false;
-        rgb c = mid;
-        if (k < 10) {  // flat link: a ring rows 1..6 with a hole in rows 3..4
-          const bool end = k == 0 || k == 9;
-          on = y >= 1 && y <= 6 && !(end && (y == 1 || y == 6));
-          if (!end && (y == 3 || y == 4) && k >= 2 && k <= 7) on = false;
-          c = y <= 2 ? hi : (y >= 5 ? lo : mid);
-        } else {  // edge-on link: a bar rows 3..4 spanning the gap
-          on = y == 3 || y == 4;
-          c = y == 3 ? hi : lo;
-        }
-        if (on) p.at(x, y) = to565(c);
+        const char c = tile[y][x & 15];
+        if (c == '.') continue;
+        p.at(x, y) = to565(c == 'O' ? rim : c == 'H' ? hi : c == 'M' ? mid : lo);
       }
-    }
-    outline(p, ink, 0.7, false);
     add(std::move(p));
   }
   {  // pole: a rigid wooden dowel with brass rings
@@ -371,7 +410,7 @@ void ropes() {
         p.at(x, y) = to565(c);
       }
     }
-    outline(p, ink, 0.75, false);
+    outline(p, ink, 1.0, false);
     add(std::move(p));
   }
   {  // strong: a thick red and white braided climbing rope, rows 0..7
@@ -386,7 +425,7 @@ void ropes() {
         p.at(x, y) = to565(c);
       }
     }
-    outline(p, ink, 0.75, false);
+    outline(p, ink, 1.0, false);
     add(std::move(p));
   }
   {  // selection: bright edges on rows 0-1 and 6-7, the rope showing between
@@ -626,8 +665,8 @@ void platform(const char* name, int w, platform_look look) {
 
 void draw_sprites() {
   // The five ball colours; each pot wears its balls' colour and mark.
-  const rgb blue = hex(0x2f7cf0), gold = hex(0xf2b010), red = hex(0xe8333c), green = hex(0x34b84a),
-            purple = hex(0x9a4ee0);
+  const rgb blue = hex(0x2458c8), gold = hex(0xf3b112), red = hex(0xe92734), green = hex(0x3cae6a),
+            purple = hex(0xc888ff);
   ball("Ball_32_Blue", 17, blue, 1.0, 0, mark_shape::bars);
   ball("Ball_32_Gold", 17, gold, 1.0, 0, mark_shape::triangle);
   ball("Ball_32_Red", 17, red, 1.0, 0, mark_shape::plus);

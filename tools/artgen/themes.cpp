@@ -7,9 +7,14 @@
 // lies on the screen's pixel edge y = 300 and the strip's row d + 40.5 is
 // the first row of ground; every row above is clear, and the ground fills
 // the strip to its last row (80 rows reach below the screen for every d).
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "tools/artgen/art.h"
+#include "tools/vision/vision.h"
 
 using namespace art;
 
@@ -570,6 +575,96 @@ void layer_cliff() {
   add(std::move(p));
 }
 
+// ---- keeping the scenery clear of the balls ----
+
+// How far (CIEDE2000) every colour of the scenery keeps from every ball's
+// colour, under normal vision and each simulated deficiency: the balls'
+// test allows 20 over at most 2 % of a frame; the scenery keeps clear of it
+// everywhere, with room for rounding.
+constexpr double scenery_clearance = 21.5;
+
+// The body colour of a ball picture as an eye sees it: the median of its
+// inner pixels, leaving out its outline and its dark mark.
+vision::lab ball_body(const picture& p, vision::sight s) {
+  std::vector<double> r, g, b;
+  for (int y = 1; y + 1 < p.h; ++y)
+    for (int x = 1; x + 1 < p.w; ++x) {
+      if (!p.opaque(x, y) || !p.opaque(x - 1, y) || !p.opaque(x + 1, y) || !p.opaque(x, y - 1) ||
+          !p.opaque(x, y + 1))
+        continue;
+      const vision::srgb c = vision::simulate(vision::from565(p.at(x, y)), s);
+      if (vision::to_lab(c).l < 25.0) continue;
+      r.push_back(c.r);
+      g.push_back(c.g);
+      b.push_back(c.b);
+    }
+  const auto median = [](std::vector<double>& v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  return vision::to_lab(vision::srgb{median(r), median(g), median(b)});
+}
+
+struct ball_bodies {
+  std::vector<vision::lab> seen[4];  // per sight, one per coloured ball
+};
+
+ball_bodies find_ball_bodies() {
+  ball_bodies out;
+  for (const char* n : {"Ball_32_Blue", "Ball_32_Gold", "Ball_32_Red", "Ball_24_Green", "Ball_24_Purple"}) {
+    const picture* p = find(n);
+    if (!p) continue;
+    for (int s = 0; s < 4; ++s) out.seen[s].push_back(ball_body(*p, vision::all_sights[s]));
+  }
+  return out;
+}
+
+// The smallest distance of a colour from any ball, over every eye.
+double nearest_ball(const ball_bodies& balls, rgb c) {
+  double d = 1e9;
+  for (int s = 0; s < 4; ++s) {
+    const vision::lab seen = vision::to_lab(vision::simulate(vision::srgb{c.r, c.g, c.b}, vision::all_sights[s]));
+    for (const vision::lab& b : balls.seen[s]) d = std::min(d, vision::delta_e(seen, b));
+  }
+  return d;
+}
+
+// Moves each colour of a scenery picture that comes near a ball's colour
+// just far enough away: towards its darker or its lighter self (keeping its
+// hue), whichever needs the smaller step, and greyer if neither reaches.
+void keep_clear(picture& p, const ball_bodies& balls) {
+  std::map<uint16_t, uint16_t> moved;
+  for (uint16_t& v : p.px) {
+    if (v == key) continue;
+    const auto it = moved.find(v);
+    if (it != moved.end()) {
+      v = it->second;
+      continue;
+    }
+    const rgb c = from565(v);
+    uint16_t out = v;
+    if (nearest_ball(balls, c) < scenery_clearance) {
+      const double l = 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+      const rgb flat{l, l, l};
+      bool found = false;
+      for (int step = 1; step <= 40 && !found; ++step) {
+        const double t = step / 40.0;
+        for (int towards = 0; towards < 3 && !found; ++towards) {
+          rgb m = towards == 0 ? shade(c, 1.0 - t) : towards == 1 ? mix(c, rgb{1, 1, 1}, t)
+                                                                 : mix(c, flat, t);
+          if (nearest_ball(balls, m) >= scenery_clearance) {
+            out = to565(m);
+            found = true;
+          }
+        }
+      }
+    }
+    moved[v] = out;
+    v = out;
+  }
+}
+
 }  // namespace
 
 void draw_themes() {
@@ -589,4 +684,9 @@ void draw_themes() {
   strip("Theme_Marble_Layer2", -14.5, ground_marble);
   layer_space();
   layer_cliff();
+  // The scenery keeps clear of the balls' colours for every eye.
+  const ball_bodies balls = find_ball_bodies();
+  for (const char* t : {"Space", "Forest", "Clouds", "Dungeon", "Cliff", "Ice", "Marble"})
+    for (const char* part : {"_Background", "_Layer1", "_Layer2"})
+      if (picture* p = find(std::string("Theme_") + t + part)) keep_clear(*p, balls);
 }

@@ -160,14 +160,36 @@ TEST_F(art_pack, pots_match_their_outline) {
                             {-23, 24, 23, 24},   {23, 24, 23, -23},    {23, -23, 27, -23},
                             {27, -23, 27, 32}};
   const texel_map m{1, 32, 1, 32};
+  const auto light = [](const pic& p, int x, int y) {
+    const uint16_t v = p.at(x, y);
+    return (v >> 11) * 2 + ((v >> 5) & 63) + (v & 31) * 2;  // rough, 0..187
+  };
   for (const char* name : {"Pot_Red", "Pot_Gold", "Pot_Blue", "Pot_Green", "Pot_Purple"}) {
     const pic p = load(name);
     ASSERT_EQ(p.w, 64) << name;
-    for (int i = 0; i < 7; ++i)
+    // The outside of the walls and of the rim's caps: exactly on the outline.
+    for (int i : {0, 1, 5, 6})
       EXPECT_EQ(check_segment(p, m, seg[i][0], seg[i][1], seg[i][2], seg[i][3]), "")
           << name << " segment " << i;
-    // The cup is open: the middle of the mouth shows what lies behind.
-    EXPECT_FALSE(p.visible(32, 20)) << name;
+    // The inner faces of the walls and the floor: the wall's pixel beside
+    // the outline is the glaze, the inside's pixel across it darker, from
+    // below the rim down to the floor.
+    for (int y = 18; y < 55; ++y) {
+      EXPECT_LT(light(p, 9, y), light(p, 8, y)) << name << " left wall, row " << y;
+      EXPECT_LT(light(p, 54, y), light(p, 55, y)) << name << " right wall, row " << y;
+    }
+    for (int x = 10; x < 54; ++x) EXPECT_LT(light(p, x, 55), light(p, x, 56)) << name << " floor, column " << x;
+    // A vessel, not a frame: the body is filled, and its inside, where the
+    // balls sit, is darker than the glazed walls beside it and than the lit
+    // rim above it.
+    int opaque = 0;
+    for (uint16_t v : p.px) opaque += v != key;
+    EXPECT_GE(opaque, 1600) << name;
+    for (int y : {24, 36, 48}) {
+      ASSERT_TRUE(p.visible(32, y)) << name << " inside at row " << y;
+      EXPECT_LT(light(p, 32, y), light(p, 6, y)) << name << " row " << y;
+    }
+    EXPECT_LT(light(p, 32, 30), light(p, 6, 10)) << name << " rim";
   }
 }
 

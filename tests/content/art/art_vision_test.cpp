@@ -1,11 +1,12 @@
 // tests/content/art/art_vision_test.cpp - the play pieces as different eyes
-// see them: every pair of ball colours (and of pot colours) stays apart
-// under simulated protanopia, deuteranopia and tritanopia, by colour or by
-// the mark drawn on it, and every ball stands out from every theme's
-// background.
+// see them: every pair of ball colours stays apart by colour alone under
+// simulated protanopia, deuteranopia and tritanopia (and pots by colour or
+// by mark), the marks are drawn with strokes that survive the game's own
+// scale, and every ball stands out from every theme's scenery.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -53,13 +54,17 @@ double median(std::vector<double>& v) {
   return v[v.size() / 2];
 }
 
-seen_piece see(const pic& p, sight s) {
+// A pot's marks run along its foot, below the floor at texel row 56; its
+// inside above is dark on purpose and no mark.
+constexpr int pot_foot_row = 56;
+
+seen_piece see(const pic& p, sight s, int first_row = 0) {
   seen_piece out;
   out.w = p.w;
   out.h = p.h;
   out.mark.assign(p.px.size(), 0);
   std::vector<double> r, g, b;
-  for (int y = 0; y < p.h; ++y) {
+  for (int y = first_row; y < p.h; ++y) {
     for (int x = 0; x < p.w; ++x) {
       if (!inner(p, x, y)) continue;
       const srgb c = vision::simulate(vision::from565(p.at(x, y)), s);
@@ -77,30 +82,49 @@ seen_piece see(const pic& p, sight s) {
   return out;
 }
 
-// How much of the smaller mark the other covers, both scaled to one grid
-// (pieces of different sizes carry their marks scaled with them).
-double mark_overlap(const seen_piece& a, const seen_piece& b) {
+// How much two marks share: common pixels over all pixels of either, both
+// scaled to one grid. Shapes a player tells apart at a glance share at most
+// two thirds of what they cover between them.
+double mark_likeness(const seen_piece& a, const seen_piece& b) {
   const int n = std::max({a.w, a.h, b.w, b.h});
   auto cell = [n](const seen_piece& p, int i, int j) {
     const int x = (2 * i + 1) * p.w / (2 * n), y = (2 * j + 1) * p.h / (2 * n);
     return p.mark[static_cast<size_t>(y * p.w + x)] != 0;
   };
-  int na = 0, nb = 0, both = 0;
+  int either = 0, both = 0;
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) {
       const bool ia = cell(a, i, j), ib = cell(b, i, j);
-      na += ia;
-      nb += ib;
+      either += ia || ib;
       both += ia && ib;
     }
-  const int smaller = std::min(na, nb);
-  return smaller < 6 ? 1.0 : static_cast<double>(both) / smaller;  // no real mark: no cue
+  return either == 0 ? 1.0 : static_cast<double>(both) / either;
+}
+
+// Mark pixels that no 2 x 2 block of mark pixels covers: where a stroke is
+// one pixel wide and fades at the game's scale.
+int thin_mark_pixels(const seen_piece& p) {
+  const auto on = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < p.w && y < p.h && p.mark[static_cast<size_t>(y * p.w + x)] != 0;
+  };
+  const auto block = [&](int x, int y) { return on(x, y) && on(x + 1, y) && on(x, y + 1) && on(x + 1, y + 1); };
+  int thin = 0;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x)
+      if (on(x, y) && !block(x, y) && !block(x - 1, y) && !block(x, y - 1) && !block(x - 1, y - 1))
+        ++thin;
+  return thin;
 }
 
 class art_vision : public art_pack {};
 
-TEST_F(art_vision, colours_stay_apart_by_colour_or_by_mark_for_every_eye) {
+TEST_F(art_vision, ball_colours_stay_apart_by_colour_alone_for_every_eye) {
+  // Balls: by colour alone (lightness where hue fails), so that a player
+  // with any of the three deficiencies never needs the marks. Pots: by
+  // colour or, failing that, by the marks along their foot.
+  constexpr double balls_apart = 8.0;
   for (const auto* names : {ball_names, pot_names}) {
+    const bool balls = names == ball_names;
     pic pics[5];
     for (int i = 0; i < 5; ++i) {
       pics[i] = load(names[i]);
@@ -108,83 +132,143 @@ TEST_F(art_vision, colours_stay_apart_by_colour_or_by_mark_for_every_eye) {
     }
     for (sight s : vision::all_sights) {
       seen_piece seen[5];
-      for (int i = 0; i < 5; ++i) seen[i] = see(pics[i], s);
+      for (int i = 0; i < 5; ++i) seen[i] = see(pics[i], s, balls ? 0 : pot_foot_row);
       for (int i = 0; i < 5; ++i) {
         for (int j = i + 1; j < 5; ++j) {
           const double de = vision::delta_e(seen[i].body, seen[j].body);
-          const double overlap = mark_overlap(seen[i], seen[j]);
-          std::printf("%-13s %-6s/%-6s  dE %5.1f  marks overlap %3.0f %%\n", vision::sight_name(s),
-                      colour_names[i], colour_names[j], de, overlap * 100);
-          EXPECT_TRUE(de >= apart_by_colour || overlap < 0.5)
-              << names[i] << " and " << names[j] << " under " << vision::sight_name(s) << ": dE "
-              << de << ", marks overlap " << overlap * 100 << " %";
+          const double likeness = mark_likeness(seen[i], seen[j]);
+          std::printf("%-13s %-6s/%-6s %s dE %5.1f  marks alike %3.0f %%\n", vision::sight_name(s),
+                      colour_names[i], colour_names[j], balls ? "balls" : "pots ", de, likeness * 100);
+          if (balls)
+            EXPECT_GE(de, balls_apart) << names[i] << " and " << names[j] << " under "
+                                       << vision::sight_name(s);
+          else
+            EXPECT_TRUE(de >= apart_by_colour || likeness <= 2.0 / 3.0)
+                << names[i] << " and " << names[j] << " under " << vision::sight_name(s) << ": dE "
+                << de << ", marks alike " << likeness * 100 << " %";
         }
       }
     }
   }
 }
 
-TEST_F(art_vision, marks_tell_the_five_colours_apart_without_colour) {
-  // Under any eye the marks alone separate every pair, balls and pots alike,
-  // and a ball's mark is of a useful size (not a speck, not a blot).
+TEST_F(art_vision, marks_tell_the_five_colours_apart_without_colour_at_the_games_scale) {
+  // Under any eye the marks alone separate every pair, balls and pots alike;
+  // a mark is of a useful size (not a speck, not a blot) and drawn with
+  // strokes at least two pixels wide.
   for (const auto* names : {ball_names, pot_names}) {
+    const bool balls = names == ball_names;
     seen_piece seen[5];
-    for (int i = 0; i < 5; ++i) seen[i] = see(load(names[i]), sight::normal);
+    for (int i = 0; i < 5; ++i) seen[i] = see(load(names[i]), sight::normal, balls ? 0 : pot_foot_row);
     for (int i = 0; i < 5; ++i) {
-      const int area = seen[i].w * seen[i].h;
+      const int area = seen[i].w * (balls ? seen[i].h : seen[i].h - pot_foot_row);
       EXPECT_GE(seen[i].mark_count, 8) << names[i];
-      EXPECT_LE(seen[i].mark_count, area / 4) << names[i];
+      EXPECT_LE(seen[i].mark_count, area / 3) << names[i];
+      EXPECT_EQ(thin_mark_pixels(seen[i]), 0) << names[i] << ": strokes one pixel wide";
       for (int j = i + 1; j < 5; ++j)
-        EXPECT_LT(mark_overlap(seen[i], seen[j]), 0.5) << names[i] << " and " << names[j];
+        EXPECT_LE(mark_likeness(seen[i], seen[j]), 2.0 / 3.0) << names[i] << " and " << names[j];
     }
   }
 }
 
-TEST_F(art_vision, every_ball_stands_out_from_every_theme) {
-  // The play area above the pots' usual row: y < 260, the background with
-  // the theme's middle layer over it, as levels place them.
-  const std::pair<const char*, const char*> themes[] = {
-      {"Theme_Space_Background", "Theme_Space_Layer1"}, {"Theme_Forest_Background", nullptr},
-      {"Theme_Clouds_Background", nullptr},             {"Theme_Dungeon_Background", nullptr},
-      {"Theme_Cliff_Background", "Theme_Cliff_Layer1"}, {"Theme_Ice_Background", nullptr},
-      {"Theme_Marble_Background", nullptr},
+// A theme's scenery as a level shows it: the background, the middle layer
+// over it, and the ground strip centred at y 300 less its outline offset.
+struct theme_scene {
+  const char* background;
+  const char* layer1;
+  const char* ground;
+  double ground_offset;
+};
+const theme_scene theme_scenes[] = {
+    {"Theme_Space_Background", "Theme_Space_Layer1", "Theme_Space_Layer2", -8.5},
+    {"Theme_Forest_Background", nullptr, "Theme_Forest_Layer2", 14.5},
+    {"Theme_Clouds_Background", nullptr, "Theme_Clouds_Layer2", 7.5},
+    {"Theme_Dungeon_Background", nullptr, "Theme_Dungeon_Layer2", -12.5},
+    {"Theme_Cliff_Background", "Theme_Cliff_Layer1", "Theme_Cliff_Layer2", -3.5},
+    {"Theme_Ice_Background", nullptr, "Theme_Ice_Layer2", -7.5},
+    {"Theme_Marble_Background", nullptr, "Theme_Marble_Layer2", -14.5},
+};
+
+constexpr int fw = 240, fh = 320;
+
+// The composed frame of a theme's scenery.
+pic compose(const theme_scene& t, pic (*load)(const char*)) {
+  pic frame = load(t.background);
+  EXPECT_EQ(frame.w, fw) << t.background;
+  EXPECT_EQ(frame.h, fh) << t.background;
+  if (frame.w != fw || frame.h != fh) return pic{};
+  const auto over = [&](const pic& layer, int top) {
+    for (int y = 0; y < layer.h; ++y)
+      for (int x = 0; x < layer.w && x < fw; ++x)
+        if (top + y >= 0 && top + y < fh && layer.visible(x, y))
+          frame.px[static_cast<size_t>((top + y) * fw + x)] = layer.at(x, y);
   };
-  constexpr int play_h = 260;
-  vision::lab body[5];
-  for (int i = 0; i < 5; ++i) body[i] = vision::to_lab(see(load(ball_names[i]), sight::normal).body);
-  for (const auto& [bg_name, layer_name] : themes) {
-    pic bg = load(bg_name);
-    ASSERT_EQ(bg.w, 240) << bg_name;
-    ASSERT_GE(bg.h, play_h) << bg_name;
-    if (layer_name) {
-      const pic layer = load(layer_name);
-      ASSERT_EQ(layer.w, 240) << layer_name;
-      ASSERT_EQ(layer.h, 320) << layer_name;
-      for (int y = 0; y < play_h; ++y)
-        for (int x = 0; x < 240; ++x)
-          if (layer.visible(x, y)) bg.px[static_cast<size_t>(y * 240 + x)] = layer.at(x, y);
-    }
-    std::vector<vision::lab> px;
-    for (int y = 0; y < play_h; ++y)
-      for (int x = 0; x < 240; ++x) px.push_back(vision::to_lab(vision::from565(bg.at(x, y))));
-    for (int i = 0; i < 5; ++i) {
-      int near = 0, top = play_h, bottom = -1;
-      std::map<uint16_t, int> colours;  // which background colours come near, to fix them
-      for (size_t k = 0; k < px.size(); ++k) {
-        if (vision::delta_e(px[k], body[i]) > 20.0) continue;
-        ++near;
-        top = std::min(top, static_cast<int>(k / 240));
-        bottom = std::max(bottom, static_cast<int>(k / 240));
-        ++colours[bg.px[k]];
+  if (t.layer1) over(load(t.layer1), 0);
+  const pic ground = load(t.ground);
+  EXPECT_EQ(ground.w, fw) << t.ground;
+  over(ground, static_cast<int>(std::floor(300.0 - t.ground_offset - ground.h / 2.0 + 0.5)));
+  return frame;
+}
+
+TEST_F(art_vision, every_ball_stands_out_from_every_themes_scenery_for_every_eye) {
+  // No ball colour comes within dE 20 of more than 2 % of a composed frame,
+  // under normal vision and each deficiency.
+  for (const theme_scene& t : theme_scenes) {
+    const pic frame = compose(t, &art_pack::load);
+    ASSERT_EQ(frame.w, fw);
+    for (sight s : vision::all_sights) {
+      std::map<uint16_t, vision::lab> seen;  // each 5-6-5 colour of the frame, as this eye sees it
+      std::map<uint16_t, int> count;
+      for (uint16_t v : frame.px) ++count[v];
+      for (const auto& [v, n] : count) seen[v] = vision::to_lab(vision::simulate(vision::from565(v), s));
+      for (int i = 0; i < 5; ++i) {
+        const vision::lab ball = vision::to_lab(see(load(ball_names[i]), s).body);
+        int near = 0;
+        uint16_t most = 0;
+        int most_n = 0;
+        for (const auto& [v, n] : count) {
+          if (vision::delta_e(seen[v], ball) > 20.0) continue;
+          near += n;
+          if (n > most_n) most = v, most_n = n;
+        }
+        const double share = static_cast<double>(near) / (fw * fh);
+        std::printf("%-24s %-13s %-6s ball: %5.2f %% of the frame within dE 20\n", t.background,
+                    vision::sight_name(s), colour_names[i], share * 100);
+        EXPECT_LE(share, 0.02) << colour_names[i] << " ball on " << t.background << " under "
+                               << vision::sight_name(s) << ", most often 5-6-5 colour 0x" << std::hex
+                               << most;
       }
-      const double share = static_cast<double>(near) / static_cast<double>(px.size());
-      std::printf("%-24s %-6s ball: %5.1f %% of the play area within dE 20\n", bg_name, colour_names[i],
-                  share * 100);
-      const auto most = std::max_element(colours.begin(), colours.end(),
-                                         [](const auto& a, const auto& b) { return a.second < b.second; });
-      EXPECT_LE(share, 0.05) << colour_names[i] << " ball on " << bg_name << ": rows " << top << " to "
-                             << bottom << ", most often 5-6-5 colour 0x" << std::hex
-                             << (most == colours.end() ? 0 : most->first);
+    }
+  }
+}
+
+TEST_F(art_vision, ropes_chains_and_poles_stand_out_from_every_themes_scenery) {
+  // Along the whole length of a rope, every column of its band holds a
+  // pixel at 3:1 contrast or more against each colour that makes up at
+  // least 1 % of a theme's frame: a dark rim where the scenery is light, a
+  // light core where it is dark.
+  for (const char* name : {"Rope_Hemp", "Rope_Chain", "Rope_Pole", "Rope_Strong"}) {
+    const pic rope = load(name);
+    ASSERT_EQ(rope.w, 64) << name;
+    for (const theme_scene& t : theme_scenes) {
+      const pic frame = compose(t, &art_pack::load);
+      ASSERT_EQ(frame.w, fw);
+      std::map<uint16_t, int> count;
+      for (uint16_t v : frame.px) ++count[v];
+      double worst = 21;
+      for (const auto& [v, n] : count) {
+        if (n * 100 < fw * fh) continue;
+        const srgb bg = vision::from565(v);
+        for (int x = 0; x < 64; ++x) {
+          double best = 1;
+          for (int y = 0; y < 8; ++y)
+            if (rope.visible(x, y)) best = std::max(best, vision::contrast(bg, vision::from565(rope.at(x, y))));
+          worst = std::min(worst, best);
+          EXPECT_GE(best, 3.0) << name << " column " << x << " on " << t.background << " colour 0x"
+                               << std::hex << v;
+        }
+      }
+      std::printf("%-12s on %-24s worst column %.1f:1\n", name, t.background, worst);
     }
   }
 }
