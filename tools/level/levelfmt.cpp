@@ -278,6 +278,7 @@ struct parser {
   std::vector<rope_len> rope_lengths;
   std::vector<pending_ref> tap_rope;
   std::vector<std::vector<pending_ref>> order_ropes;
+  std::vector<pending_ref> deadline_ropes;
 
   bool fail(int at, const std::string& msg) {
     error = std::to_string(at) + ": " + msg;
@@ -564,6 +565,16 @@ struct parser {
         order_ropes.push_back(refs);
         continue;
       }
+      if (w[0] == "deadline") {
+        int from = 0, to = 0;
+        if (w.size() != 6 || w[2] != "from" || w[4] != "to")
+          return fail("a deadline line reads: deadline ROPE from STEP to STEP");
+        if (!need_int(w, 3, "deadline step", from) || !need_int(w, 5, "deadline step", to)) return false;
+        if (from < 0 || to < from) return fail("a deadline runs from a step to a later one");
+        deadline_ropes.push_back({line, w[1]});
+        lv.deadlines.push_back({-1, from, to});
+        continue;
+      }
       if (w[0] == "empty") {
         if (!empty_slot(w)) return false;
         continue;
@@ -671,6 +682,15 @@ struct parser {
         order.push_back(it->second.slot);
       }
       lv.orders.push_back(order);
+    }
+    for (size_t i = 0; i < deadline_ropes.size(); ++i) {
+      const pending_ref& p = deadline_ropes[i];
+      auto it = names.find(p.name);
+      if (it == names.end()) return fail(p.line, "unknown rope '" + p.name + "'");
+      if (it->second.t != table::rope) return fail(p.line, "'" + p.name + "' is not a rope");
+      for (size_t j = 0; j < i; ++j)
+        if (lv.deadlines[j].rope == it->second.slot) return fail(p.line, "rope '" + p.name + "' has two deadlines");
+      lv.deadlines[i].rope = it->second.slot;
     }
     return true;
   }
