@@ -588,7 +588,7 @@ bool search_shortcuts(context& c, int k, int grid, int64_t budget_end, lm_stats&
 // grid, so a win there is a win on the fine grid), then the fine grid.
 void measure_shortcuts(context& c, lm_stats& out) {
   const int64_t coarse_end = g_steps + lm_coarse_budget;
-  const int64_t budget_end = g_steps + lm_shortcut_budget;
+  const int64_t budget_end = g_steps + (out.intended == 3 ? lm_shortcut_budget_three : lm_shortcut_budget);
   bool complete = false;
   for (int k = 1; k < out.intended; ++k) {
     if (search_shortcuts(c, k, lm_coarse_grid, coarse_end, out, &complete)) return;

@@ -32,6 +32,10 @@ constexpr int lm_grid_until = 600;       // the grid runs over 0..590
 constexpr int lm_coarse_grid = 60;      // the shortcut search's first, quick pass
 constexpr int64_t lm_coarse_budget = 800000;     // simulated steps for that pass
 constexpr int64_t lm_shortcut_budget = 1600000;  // simulated steps for both passes
+// A level of three intended cuts gets enough for the complete search of
+// every pair of cuts on the fine grid (about 8 to 20 million steps); with
+// more cuts no budget a test can afford completes the search.
+constexpr int64_t lm_shortcut_budget_three = 24000000;
 constexpr int lm_window_reach = 600;     // a cut's window is looked for this far either way
 constexpr int lm_stall_runs = 2000;      // random sequences for stalls and balls out of sight
 constexpr int lm_decide_within = 600;    // a run with nothing left to cut is decided this soon after its last cut
