@@ -76,6 +76,15 @@ struct lf_level {
   // each lists rope slots in the order they are meant to be cut. Empty when
   // the order is not the idea. Text only: the compiled level omits them.
   std::vector<std::vector<int>> orders;
+  // The deadlines of a level whose idea is timing (`deadline ROPE from A to
+  // B` lines): the steps A..B at which that rope's intended cut is meant to
+  // come. Text only, like the orders.
+  struct deadline {
+    int rope = -1;  // rope slot
+    int from = 0;
+    int to = 0;
+  };
+  std::vector<deadline> deadlines;
 };
 
 // Parses level text. On failure returns false and sets `error` to

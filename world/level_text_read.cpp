@@ -94,6 +94,7 @@ struct parser {
   std::vector<rope_len> rope_lengths;
   std::vector<pending_ref> tap_rope;
   std::vector<std::vector<pending_ref>> order_ropes;
+  std::vector<pending_ref> deadline_ropes;
 
   bool fail(int at, const std::string& msg) {
     error = std::to_string(at) + ": " + msg;
@@ -375,6 +376,7 @@ struct parser {
       order_ropes.push_back(refs);
       return true;
     }
+    if (w[0] == "deadline") return deadline(w);
     if (w[0] == "empty") return empty_slot(w);
     lf_table t = lf_table::node;
     int kind = 0;
@@ -478,6 +480,30 @@ struct parser {
     return true;
   }
 
+  // deadline ROPE from STEP to STEP: the window of a timing level's cut.
+  bool deadline(const std::vector<std::string>& w) {
+    int from = 0, to = 0;
+    if (w.size() != 6 || w[2] != "from" || w[4] != "to")
+      return fail("a deadline line reads: deadline ROPE from STEP to STEP");
+    if (!need_int(w, 3, "deadline step", from) || !need_int(w, 5, "deadline step", to)) return false;
+    if (from < 0 || to < from) return fail("a deadline runs from a step to a later one");
+    deadline_ropes.push_back({line, w[1]});
+    lv.deadlines.push_back({-1, from, to});
+    return true;
+  }
+
+  bool resolve_deadlines() {
+    for (size_t i = 0; i < deadline_ropes.size(); ++i) {
+      const pending_ref& p = deadline_ropes[i];
+      int slot = 0;
+      if (!rope_slot(p, slot)) return false;
+      for (size_t j = 0; j < i; ++j)
+        if (lv.deadlines[j].rope == slot) return fail(p.line, "rope '" + p.name + "' has two deadlines");
+      lv.deadlines[i].rope = slot;
+    }
+    return true;
+  }
+
   bool resolve_orders() {
     for (const std::vector<pending_ref>& refs : order_ropes) {
       std::vector<int> order;
@@ -499,7 +525,7 @@ struct parser {
       if (lv.ropes[i].kind >= 0 && !resolve_rope(i)) return false;
     for (size_t i = 0; i < lv.solution.size(); ++i)
       if (!rope_slot(tap_rope[i], lv.solution[i].rope)) return false;
-    return resolve_orders();
+    return resolve_orders() && resolve_deadlines();
   }
 };
 

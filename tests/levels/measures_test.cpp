@@ -106,9 +106,72 @@ TEST(measures, a_ball_left_on_the_ground_is_a_dead_end_under_the_button) {
   const std::set<std::string> under(s.under_buttons.begin(), s.under_buttons.end());
   EXPECT_TRUE(under.count("pot menu-pot under the menu button"));
   EXPECT_TRUE(under.count("ball b rests under the scissors button"));
+  // Every random run ends with the ball on the ground and nothing to cut.
+  EXPECT_EQ(s.stall_runs, lm_stall_runs);
+  EXPECT_EQ(s.stalls, lm_stall_runs);
+  ASSERT_EQ(s.first_stall.size(), 1u);
+  EXPECT_EQ(s.out_of_sight, 0);
   std::set<std::string> gates;
   for (const lm_gate_failure& g : lm_gates(45, parse(dead_end), s)) gates.insert(g.gate);
-  EXPECT_EQ(gates, (std::set<std::string>{"two-ropes", "pace", "dead-end", "buttons"}));
+  EXPECT_EQ(gates, (std::set<std::string>{"two-ropes", "pace", "dead-end", "buttons", "stall", "holes"}));
+}
+
+// A ball hangs beside the screen, wholly outside the frame, while another
+// drops into its pot: whatever the cuts, the first one stays out of sight
+// while the level is undecided.
+const char* beside = R"(title Beside
+pin out-pin at 262 40
+red ball out at 262 100
+pin pin at 120 40
+blue ball b at 120 100
+blue pot pot at 120 220
+rope out-rope from out-pin to out slack -3.3
+rope r from pin to b slack -3.3
+solution
+tap 120 70 step 30 cuts r
+)";
+
+TEST(measures, a_ball_outside_the_frame_is_out_of_sight) {
+  const lm_stats s = measure(beside);
+  EXPECT_EQ(s.out_of_sight, lm_stall_runs);
+  EXPECT_GT(s.out_of_sight_steps, lm_out_of_sight);
+  EXPECT_FALSE(s.first_out_of_sight.empty());
+  std::set<std::string> gates;
+  for (const lm_gate_failure& g : lm_gates(20, parse(beside), s)) gates.insert(g.gate);
+  EXPECT_TRUE(gates.count("out-of-sight"));
+  // The two drops keep every ball in sight and leave nothing undecided.
+  const lm_stats plain = measure(two_drops);
+  EXPECT_EQ(plain.out_of_sight, 0);
+  EXPECT_EQ(plain.stalls, 0);
+}
+
+TEST(measures, a_deadline_names_the_window_that_must_win) {
+  const std::string base = two_drops;
+  const size_t at = base.find("solution");
+  struct row {
+    const char* line;
+    bool holes;  // the holes gate fails
+  };
+  const row rows[] = {
+      {"", false},                              // both cuts win at any step
+      {"deadline ra from 0 to 100\n", false},   // a wide deadline that wins throughout
+      {"deadline ra from 20 to 40\n", true},    // narrower than a humane window
+      {"deadline ra from 40 to 100\n", true},   // the intended step 30 lies outside
+  };
+  for (const row& r : rows) {
+    const std::string text = std::string(base).insert(at, r.line);
+    const lf_level lv = parse(text);
+    const lm_stats s = measure(text);
+    bool holes = false;
+    for (const lm_gate_failure& g : lm_gates(20, lv, s)) holes |= g.gate == "holes";
+    EXPECT_EQ(holes, r.holes) << r.line;
+  }
+  lf_level lv;
+  std::string error;
+  for (const char* bad : {"deadline ra from 40 to 20\n", "deadline nope from 0 to 40\n",
+                          "deadline pa from 0 to 40\n", "deadline ra 0 40\n",
+                          "deadline ra from 0 to 40\ndeadline ra from 0 to 50\n"})
+    EXPECT_FALSE(lf_parse(std::string(base).insert(at, bad), lv, error)) << bad;
 }
 
 TEST(measures, luck_sequences_are_fixed_and_within_the_rules) {
@@ -203,6 +266,28 @@ TEST(measures, likeness_finds_a_layout_inside_another) {
     EXPECT_NEAR(l.contained, r.contained, 1e-9) << r.what;
     EXPECT_EQ(l.flagged, r.flagged) << r.what;
   }
+  // The layout mirrored left to right (the balls and pots trade sides):
+  // no shift lays it on the earlier one, the mirror image does.
+  std::string mirror;
+  {
+    std::istringstream in(no_taps);
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t a = line.find(" at ");
+      if (a != std::string::npos) {
+        std::istringstream nums(line.substr(a + 4));
+        int x = 0, y = 0;
+        nums >> x >> y;
+        std::string rest;
+        std::getline(nums, rest);
+        line = line.substr(0, a) + " at " + std::to_string(240 - x) + " " + std::to_string(y) + rest;
+      }
+      mirror += line + "\n";
+    }
+  }
+  const lm_likeness mirrored = lm_likeness_of(base, parse(mirror));
+  EXPECT_EQ(mirrored.contained, 1.0);
+  EXPECT_TRUE(mirrored.flagged);
   // A small layout (fewer than lm_contained_min_items) is not flagged
   // for being inside a bigger one...
   const lf_level small = parse("pin p at 60 40\nblue ball a at 60 100\nrope r from p to a\n");

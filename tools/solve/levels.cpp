@@ -121,6 +121,17 @@ std::string lv_idea(const std::string& text) {
   return idea;
 }
 
+std::string lv_family(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != '#') break;
+    const std::string body = trim(line.substr(1));
+    if (body.compare(0, 7, "Family:") == 0) return trim(body.substr(7));
+  }
+  return "";
+}
+
 bool lv_table(const std::vector<std::string>& paths, std::string& out, std::string& error) {
   out =
       "# The levels\n\n"
@@ -130,9 +141,12 @@ bool lv_table(const std::vector<std::string>& paths, std::string& out, std::stri
       "\"step 0\" cuts every rope at once; \"orders\" cuts every rope 15 steps apart in\n"
       "every order; the tightest window is the narrowest range of steps (inclusive)\n"
       "over which one intended cut may move alone; \"won\" is the step at which the\n"
-      "stored solution wins.\n\n"
-      "| # | Title | Idea | Theme | Ropes | Cuts | Luck | Step 0 | Orders won | Tightest window | Won |\n"
-      "|---|---|---|---|---|---|---|---|---|---|---|\n";
+      "stored solution wins. The family is the level's mechanism (its header's\n"
+      "\"Family:\" line, a twist on an earlier family after a \"+\"); \"stalls\" counts the\n"
+      "2,000 random sequences left undecided 10 s after their last cut, \"out of sight\"\n"
+      "those that keep a coloured ball outside the frame for more than a second.\n\n"
+      "| # | Title | Idea | Family | Theme | Ropes | Cuts | Luck | Step 0 | Orders won | Tightest window | Won | Stalls | Out of sight |\n"
+      "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const std::string& p : paths) {
     if (!numbered(std::filesystem::path(p).filename().string())) continue;  // levels/CMakeLists.txt
     level_file f;
@@ -147,6 +161,9 @@ bool lv_table(const std::vector<std::string>& paths, std::string& out, std::stri
     const std::string step0 = line_with(block, "every rope at step 0:");
     const std::string orders = line_with(block, "every rope 15 steps apart:");
     const std::string windows = line_with(block, "windows:");
+    const std::string stalls = line_with(block, "stalls ");
+    const std::string sight = line_with(block, "balls out of sight");
+    const std::string family = lv_family(f.text);
     std::string idea = lv_idea(f.text);
     const size_t stop = idea.find_first_of(":.");
     if (stop != std::string::npos) idea = idea.substr(0, stop);
@@ -156,11 +173,13 @@ bool lv_table(const std::vector<std::string>& paths, std::string& out, std::stri
     std::string won = after(first, "solution ");
     if (won.compare(0, 12, "won at step ") == 0) won = won.substr(12);
     char row[1024];
-    std::snprintf(row, sizeof row, "| %d | %s | %s | %s | %s | %s | %s %% | %s | %s | %s | %s |\n", f.number,
-                  cell(f.level.title).c_str(), cell(idea).c_str(), theme.c_str(), after(first, "ropes ").c_str(),
+    std::snprintf(row, sizeof row, "| %d | %s | %s | %s | %s | %s | %s | %s %% | %s | %s | %s | %s | %s | %s |\n",
+                  f.number, cell(f.level.title).c_str(), cell(idea).c_str(),
+                  cell(family.empty() ? "-" : family).c_str(), theme.c_str(), after(first, "ropes ").c_str(),
                   after(first, "intended cuts ").c_str(), after(luck, "luck ", " ").c_str(),
                   after(step0, "step 0:").c_str(), orders_won(orders).c_str(),
-                  (after(windows, "tightest ", " ") + " steps").c_str(), won.c_str());
+                  (after(windows, "tightest ", " ") + " steps").c_str(), won.c_str(),
+                  after(stalls, "stalls ", " ").c_str(), after(sight, "steps: ", " ").c_str());
     out += row;
   }
   return true;

@@ -28,6 +28,9 @@ bool lv_write_text(const std::string& path, const std::string& text);
 // The header's "Idea:" paragraph (without "Idea:"), joined into one line.
 std::string lv_idea(const std::string& text);
 
+// The header's "Family:" line (the level's mechanism), or "".
+std::string lv_family(const std::string& text);
+
 // docs/levels-table.md for these files (those not named NN-*.txt are
 // skipped), from their titles, themes, ideas and stats blocks. False with a message when a file is unreadable or lacks its
 // stats block.

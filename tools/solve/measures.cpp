@@ -156,6 +156,27 @@ struct random_source {
 
 constexpr uint64_t luck_seed = 0x7a1e5c0ffee5eedull;
 constexpr uint64_t order_seed = 0x5eed0f0de55ull;
+constexpr uint64_t stall_seed = 0x57a11ed5eedull;
+
+std::vector<std::vector<lm_cut>> random_sequences(const std::vector<int>& slots, uint64_t seed, int count) {
+  std::vector<std::vector<lm_cut>> out;
+  if (slots.empty()) return out;
+  random_source rnd{seed};
+  const int n = static_cast<int>(slots.size());
+  for (int s = 0; s < count; ++s) {
+    const int k = 1 + rnd.below(n);
+    std::vector<int> pool = slots;
+    std::vector<lm_cut> cuts;
+    for (int i = 0; i < k; ++i) {
+      const int pick = i + rnd.below(n - i);
+      std::swap(pool[static_cast<size_t>(i)], pool[static_cast<size_t>(pick)]);
+      cuts.push_back({pool[static_cast<size_t>(i)], rnd.below(lm_luck_cut_until)});
+    }
+    std::stable_sort(cuts.begin(), cuts.end(), [](const lm_cut& a, const lm_cut& b) { return a.step < b.step; });
+    out.push_back(cuts);
+  }
+  return out;
+}
 
 // ---- buttons ---------------------------------------------------------------
 
@@ -302,6 +323,101 @@ void measure_luck(context& c, lm_stats& out) {
   }
 }
 
+// Counts, per coloured ball, the steps it has stayed wholly outside the
+// frame while the level is undecided; `longest` is the longest stay so far.
+// Steel and heavy balls decide nothing: one that flew away leaves the
+// player watching the balls that do.
+struct sight_watch {
+  int outside[world_slots] = {};
+  int longest = 0;
+
+  void update() {
+    if (level_outcome != 0) return;
+    for (int i = 0; i < node_count; ++i) {
+      const node* n = nodes[i];
+      if (!n || !is_coloured_kind(n->type->kind)) {
+        outside[i] = 0;
+        continue;
+      }
+      const fixed_vec p = node_world_position(n);
+      const int64_t r = n->type->radius;
+      const bool out = p.x + r < 0 || p.x - r > int64_t{240} * 65536 || p.y + r < 0 ||
+                       p.y - r > int64_t{320} * 65536;
+      outside[i] = out ? outside[i] + 1 : 0;
+      longest = std::max(longest, outside[i]);
+    }
+  }
+};
+
+// Steps from t to limit (cuts[next..] still to come) watching for balls out
+// of sight. With `stop_frozen`, a world that stands still bit for bit once
+// no cut is left ends the run (it stays undecided for ever).
+int run_sight(const std::vector<lm_cut>& cuts, size_t next, int& t, int limit, sight_watch& sight,
+              bool stop_frozen) {
+  while (t < limit) {
+    for (; next < cuts.size() && cuts[next].step <= t; ++next) sim_cut_slot(cuts[next].slot);
+    const bool probe = stop_frozen && next >= cuts.size() && (t & 15) == 0;
+    const uint64_t before = probe ? motion_hash() : 0;
+    sim_step();
+    ++t;
+    ++g_steps;
+    sight.update();
+    if (level_outcome != 0) return level_outcome;
+    if (probe && motion_hash() == before) return 0;
+  }
+  return level_outcome;
+}
+
+// The random sequences of the stall measure: as the luck sequences, with
+// their own seed and count.
+std::vector<std::vector<lm_cut>> stall_sequences(const std::vector<int>& slots);
+
+void measure_stalls(context& c, lm_stats& out) {
+  const std::vector<std::vector<lm_cut>> seqs = stall_sequences(c.slots);
+  snap at_first, at_second;
+  out.stall_runs = static_cast<int>(seqs.size());
+  for (const std::vector<lm_cut>& cuts : seqs) {
+    const int last = cuts.back().step;
+    bool stalled = false;
+    std::vector<lm_cut> stall_cuts = cuts;
+    sight_watch sight;
+    c.root.put();
+    int t = 0;
+    int o = run_sight(cuts, 0, t, lm_complete_at[0], sight, false);
+    sight_watch sight_first = sight;
+    if (o == 0) {
+      at_first.take();
+      o = run_sight({}, 0, t, last + lm_decide_within, sight, present_ropes() == 0);
+    }
+    int longest = sight.longest;
+    if (o == 0 && present_ropes() == 0) stalled = true;
+    if (o == 0 && !stalled) {
+      // Ropes are left: complete the run at each completion step.
+      at_first.put();
+      sight_watch sight_second = sight_first;
+      int t2 = lm_complete_at[0];
+      const int o2 = run_sight({}, 0, t2, lm_complete_at[1], sight_second, false);
+      if (o2 == 0) at_second.take();
+      for (int k = 0; k < 2 && !stalled; ++k) {
+        if (k == 1 && o2 != 0) break;
+        (k == 0 ? at_first : at_second).put();
+        sight_watch w = k == 0 ? sight_first : sight_second;
+        cut_all();
+        int tc = lm_complete_at[k];
+        if (run_sight({}, 0, tc, tc + lm_decide_within, w, true) == 0) {
+          stalled = true;
+          stall_cuts.push_back({-1, lm_complete_at[k]});
+        }
+        longest = std::max(longest, w.longest);
+      }
+      longest = std::max(longest, sight_second.longest);
+    }
+    if (stalled && out.stalls++ == 0) out.first_stall = stall_cuts;
+    if (longest > lm_out_of_sight && out.out_of_sight++ == 0) out.first_out_of_sight = cuts;
+    out.out_of_sight_steps = std::max(out.out_of_sight_steps, longest);
+  }
+}
+
 void measure_step0(context& c, lm_stats& out) {
   c.root.put();
   cut_all();
@@ -322,6 +438,7 @@ struct order_search {
     if (outcome != 1) return;
     ++out.orders_won;
     if (out.first_won_order.empty()) out.first_won_order = order;
+    if (!c.lv.orders.empty()) out.won_orders.push_back(order);
     if (!c.lv.orders.empty() && !lm_order_allowed(c.lv, order)) {
       ++out.orders_won_unintended;
       if (out.first_bad_order.empty()) out.first_bad_order = order;
@@ -471,7 +588,7 @@ bool search_shortcuts(context& c, int k, int grid, int64_t budget_end, lm_stats&
 // grid, so a win there is a win on the fine grid), then the fine grid.
 void measure_shortcuts(context& c, lm_stats& out) {
   const int64_t coarse_end = g_steps + lm_coarse_budget;
-  const int64_t budget_end = g_steps + lm_shortcut_budget;
+  const int64_t budget_end = g_steps + (out.intended == 3 ? lm_shortcut_budget_three : lm_shortcut_budget);
   bool complete = false;
   for (int k = 1; k < out.intended; ++k) {
     if (search_shortcuts(c, k, lm_coarse_grid, coarse_end, out, &complete)) return;
@@ -610,51 +727,66 @@ int match_items(const std::vector<item>& a, const std::vector<item>& b, double d
 lm_likeness lm_likeness_of(const lf_level& earlier, const lf_level& later) {
   lm_likeness out;
   std::vector<int> a_node, b_node;
-  const std::vector<item> a = layout_items(earlier, a_node), b = layout_items(later, b_node);
-  // Shifts to try: none, and every shift that lays an object of a on one of b.
-  std::vector<std::pair<double, double>> shifts{{0, 0}};
-  for (const item& p : a)
-    for (const item& q : b)
-      if (p.key == q.key) shifts.push_back({std::round(q.x - p.x), std::round(q.y - p.y)});
-  std::sort(shifts.begin(), shifts.end());
-  shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
+  const std::vector<item> plain = layout_items(earlier, a_node), b = layout_items(later, b_node);
+  // The earlier layout as it is and mirrored left to right across the
+  // screen's middle.
+  std::vector<item> mirrored = plain;
+  for (item& p : mirrored) p.x = 240.0 - p.x;
   int rope_total = 0;
   for (const lf_rope& r : earlier.ropes) rope_total += r.kind >= 0;
-  const int total = static_cast<int>(a.size()) + rope_total;
+  const int total = static_cast<int>(plain.size()) + rope_total;
   if (total == 0) return out;
   std::vector<int> match;
   int best = 0;
-  for (const auto& [dx, dy] : shifts) {
-    int n = match_items(a, b, dx, dy, match);
-    if (n + rope_total <= best) continue;
-    // A rope matches when a rope of its kind joins the objects its ends matched.
-    for (const lf_rope& r : earlier.ropes) {
-      if (r.kind < 0) continue;
-      const int ea = a_node[static_cast<size_t>(r.a)], eb = a_node[static_cast<size_t>(r.b)];
-      const int ma = ea >= 0 ? match[static_cast<size_t>(ea)] : -1;
-      const int mb = eb >= 0 ? match[static_cast<size_t>(eb)] : -1;
-      if (ma < 0 || mb < 0) continue;
-      for (const lf_rope& q : later.ropes) {
-        if (q.kind != r.kind) continue;
-        const int qa = b_node[static_cast<size_t>(q.a)], qb = b_node[static_cast<size_t>(q.b)];
-        if ((qa == ma && qb == mb) || (qa == mb && qb == ma)) {
-          ++n;
-          break;
+  const std::vector<item>* sides[] = {&plain, &mirrored};
+  for (const std::vector<item>* side : sides) {
+    const std::vector<item>& src = *side;
+    // Shifts to try: none, and every shift that lays an object of src on one of b.
+    std::vector<std::pair<double, double>> shifts{{0, 0}};
+    for (const item& p : src)
+      for (const item& q : b)
+        if (p.key == q.key) shifts.push_back({std::round(q.x - p.x), std::round(q.y - p.y)});
+    std::sort(shifts.begin(), shifts.end());
+    shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
+    for (const auto& [dx, dy] : shifts) {
+      int n = match_items(src, b, dx, dy, match);
+      if (n + rope_total <= best) continue;
+      // A rope matches when a rope of its kind joins the objects its ends matched.
+      for (const lf_rope& r : earlier.ropes) {
+        if (r.kind < 0) continue;
+        const int ea = a_node[static_cast<size_t>(r.a)], eb = a_node[static_cast<size_t>(r.b)];
+        const int ma = ea >= 0 ? match[static_cast<size_t>(ea)] : -1;
+        const int mb = eb >= 0 ? match[static_cast<size_t>(eb)] : -1;
+        if (ma < 0 || mb < 0) continue;
+        for (const lf_rope& q : later.ropes) {
+          if (q.kind != r.kind) continue;
+          const int qa = b_node[static_cast<size_t>(q.a)], qb = b_node[static_cast<size_t>(q.b)];
+          if ((qa == ma && qb == mb) || (qa == mb && qb == ma)) {
+            ++n;
+            break;
+          }
         }
       }
+      best = std::max(best, n);
     }
-    best = std::max(best, n);
   }
   out.contained = static_cast<double>(best) / total;
   out.items = total;
   out.taps = static_cast<int>(earlier.solution.size());
-  for (const lf_tap& t : earlier.solution)
-    for (const lf_tap& u : later.solution)
-      if (std::abs(t.x - u.x) <= tap_reach && std::abs(t.y - u.y) <= tap_reach &&
-          std::abs(t.step - u.step) <= tap_reach) {
-        ++out.taps_replayed;
-        break;
-      }
+  // The taps, as they are and mirrored with the layout.
+  for (const bool mirror : {false, true}) {
+    int replayed = 0;
+    for (const lf_tap& t : earlier.solution) {
+      const int tx = mirror ? 239 - t.x : t.x;
+      for (const lf_tap& u : later.solution)
+        if (std::abs(tx - u.x) <= tap_reach && std::abs(t.y - u.y) <= tap_reach &&
+            std::abs(t.step - u.step) <= tap_reach) {
+          ++replayed;
+          break;
+        }
+    }
+    out.taps_replayed = std::max(out.taps_replayed, replayed);
+  }
   out.flagged = (out.contained >= lm_contained_flag && total >= lm_contained_min_items) ||
                 (out.taps >= 2 && out.taps_replayed == out.taps);
   return out;
@@ -674,24 +806,14 @@ void lm_compare(const lf_level& level, const std::vector<lm_earlier>& earlier, l
 }
 
 std::vector<std::vector<lm_cut>> lm_luck_sequences(const std::vector<int>& slots) {
-  std::vector<std::vector<lm_cut>> out;
-  if (slots.empty()) return out;
-  random_source rnd{luck_seed};
-  const int n = static_cast<int>(slots.size());
-  for (int s = 0; s < lm_luck_runs; ++s) {
-    const int k = 1 + rnd.below(n);
-    std::vector<int> pool = slots;
-    std::vector<lm_cut> cuts;
-    for (int i = 0; i < k; ++i) {
-      const int pick = i + rnd.below(n - i);
-      std::swap(pool[static_cast<size_t>(i)], pool[static_cast<size_t>(pick)]);
-      cuts.push_back({pool[static_cast<size_t>(i)], rnd.below(lm_luck_cut_until)});
-    }
-    std::stable_sort(cuts.begin(), cuts.end(), [](const lm_cut& a, const lm_cut& b) { return a.step < b.step; });
-    out.push_back(cuts);
-  }
-  return out;
+  return random_sequences(slots, luck_seed, lm_luck_runs);
 }
+
+namespace {
+std::vector<std::vector<lm_cut>> stall_sequences(const std::vector<int>& slots) {
+  return random_sequences(slots, stall_seed, lm_stall_runs);
+}
+}  // namespace
 
 bool lm_order_allowed(const lf_level& level, const std::vector<int>& order) {
   for (const std::vector<int>& want : level.orders) {
@@ -731,6 +853,7 @@ int lm_measure(const lf_level& level, int number, const std::vector<lm_earlier>&
   stage("solution", measure_solution);
   stage("step0", measure_step0);
   stage("luck", measure_luck);
+  stage("stalls", measure_stalls);
   stage("orders", measure_orders);
   stage("windows", measure_windows);
   stage("shortcuts", measure_shortcuts);
@@ -751,6 +874,15 @@ std::string rope_name(const lf_level& lv, int slot) {
 std::string order_text(const lf_level& lv, const std::vector<int>& order) {
   std::string s;
   for (int r : order) s += (s.empty() ? "" : ">") + rope_name(lv, r);
+  return s;
+}
+
+// "rope at step, ..., every rope left at step".
+std::string cuts_text(const lf_level& lv, const std::vector<lm_cut>& cuts) {
+  std::string s;
+  for (const lm_cut& c : cuts)
+    s += (s.empty() ? "" : ", ") + (c.slot < 0 ? std::string("the rest") : rope_name(lv, c.slot)) + " at " +
+         std::to_string(c.step);
   return s;
 }
 
@@ -785,9 +917,23 @@ std::vector<std::string> lm_stats_lines(const lf_level& lv, const lm_stats& s) {
                        std::to_string(s.orders_tried) + " orders win";
   if (!s.first_won_order.empty()) orders += " (" + order_text(lv, s.first_won_order) + ")";
   out.push_back(orders);
-  if (!lv.orders.empty())
+  if (!lv.orders.empty()) {
     out.push_back("  orders no order line allows that win: " + std::to_string(s.orders_won_unintended) +
                   (s.first_bad_order.empty() ? "" : " (" + order_text(lv, s.first_bad_order) + ")"));
+    std::string all = "  winning orders:";
+    for (size_t i = 0; i < s.won_orders.size(); ++i) all += (i ? ", " : " ") + order_text(lv, s.won_orders[i]);
+    if (s.won_orders.empty()) all += " none";
+    out.push_back(all);
+  }
+  std::string stalls = "  stalls " + std::to_string(s.stalls) + " of " + std::to_string(s.stall_runs) +
+                       " random sequences";
+  if (!s.first_stall.empty()) stalls += " (" + cuts_text(lv, s.first_stall) + ")";
+  out.push_back(stalls);
+  std::string sight = "  balls out of sight over " + std::to_string(lm_out_of_sight) + " steps: " +
+                      std::to_string(s.out_of_sight) + " sequences, longest " +
+                      std::to_string(s.out_of_sight_steps) + " steps";
+  if (!s.first_out_of_sight.empty()) sight += " (" + cuts_text(lv, s.first_out_of_sight) + ")";
+  out.push_back(sight);
   std::string fewer = "  fewer cuts on the 10-step grid: ";
   if (s.intended <= 1) {
     fewer += "nothing to search";
@@ -899,6 +1045,9 @@ std::vector<lm_gate_failure> lm_gates(int number, const lf_level& lv, const lm_s
   if (s.fewest_cuts > 0)
     fail("fewer-cuts", std::to_string(s.fewest_cuts) + " cuts win on the grid, " +
                            std::to_string(s.intended) + " intended");
+  else if (s.intended > 1 && s.searched_cuts < s.intended - 1)
+    fail("fewer-cuts", "the search stopped early: complete up to " + std::to_string(s.searched_cuts) + " cuts of " +
+                           std::to_string(s.intended - 1));
   if (!lv.orders.empty() && s.orders_won_unintended > 0)
     fail("order", std::to_string(s.orders_won_unintended) + " orders that no order line allows win, e.g. " +
                       order_text(lv, s.first_bad_order));
@@ -914,6 +1063,34 @@ std::vector<lm_gate_failure> lm_gates(int number, const lf_level& lv, const lm_s
   if (number >= 41 && luck > lm_late_luck_limit) fail("luck", "luck " + fmt("%.2f", luck) + " %");
   if (s.dead_ends > 0) fail("dead-end", std::to_string(s.dead_ends) + " sequences undecided at step 2400");
   for (const std::string& u : s.under_buttons) fail("buttons", u);
+  if (s.stalls > 0)
+    fail("stall", std::to_string(s.stalls) + " of " + std::to_string(s.stall_runs) +
+                      " sequences undecided " + std::to_string(lm_decide_within) +
+                      " steps after their last cut, e.g. " + cuts_text(lv, s.first_stall));
+  if (s.out_of_sight > 0)
+    fail("out-of-sight", std::to_string(s.out_of_sight) + " sequences keep a ball outside the frame for up to " +
+                             std::to_string(s.out_of_sight_steps) + " steps, e.g. " +
+                             cuts_text(lv, s.first_out_of_sight));
+  for (const lm_window& w : s.windows) {
+    const lf_level::deadline* d = nullptr;
+    for (const lf_level::deadline& e : lv.deadlines)
+      if (e.rope == w.rope) d = &e;
+    const int from = d ? d->from : std::max(0, w.step - lm_hole_reach);
+    const int to = d ? d->to : w.step + lm_hole_reach;
+    const std::string name = rope_name(lv, w.rope);
+    if (d && d->to - d->from + 1 < lm_deadline_min)
+      fail("holes", "the deadline of " + name + " is narrower than " + std::to_string(lm_deadline_min) + " steps");
+    if (d && (w.step < d->from || w.step > d->to))
+      fail("holes", "the intended cut of " + name + " lies outside its deadline");
+    if (w.latest < w.step || w.earliest > from || w.latest < to)
+      fail("holes", name + " wins only at " + std::to_string(w.earliest) + ".." + std::to_string(w.latest) +
+                        ", not at every step of " + std::to_string(from) + ".." + std::to_string(to));
+  }
+  for (const lf_level::deadline& e : lv.deadlines) {
+    bool intended = false;
+    for (const lm_window& w : s.windows) intended |= w.rope == e.rope;
+    if (!intended) fail("holes", "a deadline for " + rope_name(lv, e.rope) + ", which the solution does not cut");
+  }
   return out;
 }
 

@@ -32,7 +32,17 @@ constexpr int lm_grid_until = 600;       // the grid runs over 0..590
 constexpr int lm_coarse_grid = 60;      // the shortcut search's first, quick pass
 constexpr int64_t lm_coarse_budget = 800000;     // simulated steps for that pass
 constexpr int64_t lm_shortcut_budget = 1600000;  // simulated steps for both passes
+// A level of three intended cuts gets enough for the complete search of
+// every pair of cuts on the fine grid (about 8 to 20 million steps); with
+// more cuts no budget a test can afford completes the search.
+constexpr int64_t lm_shortcut_budget_three = 24000000;
 constexpr int lm_window_reach = 600;     // a cut's window is looked for this far either way
+constexpr int lm_stall_runs = 2000;      // random sequences for stalls and balls out of sight
+constexpr int lm_decide_within = 600;    // a run with nothing left to cut is decided this soon after its last cut
+constexpr int lm_complete_at[2] = {600, 900};  // a run undecided with ropes left is completed at these steps
+constexpr int lm_out_of_sight = 60;      // steps a ball may stay wholly outside the frame, undecided
+constexpr int lm_hole_reach = 30;        // every step this close to an intended cut's step wins
+constexpr int lm_deadline_min = 30;      // the narrowest window a deadline may name
 
 // One cut by rope slot.
 struct lm_cut {
@@ -73,6 +83,19 @@ struct lm_stats {
   // Dead ends: luck sequences that, with every remaining rope cut at step
   // lm_luck_cut_until, are still undecided at lm_run_limit.
   int dead_ends = 0;
+  // Stalls among lm_stall_runs random sequences (their own seed): a run with
+  // nothing left to cut, undecided lm_decide_within steps after its last
+  // cut. A run still undecided then with ropes left is completed twice, every
+  // remaining rope cut at each step of lm_complete_at, and each completion
+  // is one more run with nothing left to cut.
+  int stall_runs = 0;
+  int stalls = 0;
+  std::vector<lm_cut> first_stall;  // its cuts; slot -1 stands for "every rope left"
+  // Runs in which a coloured ball stays wholly outside the 240 x 320 frame
+  // for more than lm_out_of_sight steps while the level is undecided.
+  int out_of_sight = 0;
+  std::vector<lm_cut> first_out_of_sight;
+  int out_of_sight_steps = 0;       // the longest such stay, in steps
   // Every rope cut at step 0.
   int step0_outcome = 0;
   int step0_step = 0;
@@ -83,6 +106,7 @@ struct lm_stats {
   int orders_won_unintended = 0;  // won although no `order` line allows it (order levels only)
   std::vector<int> first_won_order;  // rope slots of one winning order (empty if none)
   std::vector<int> first_bad_order;  // one winning order that no `order` line allows
+  std::vector<std::vector<int>> won_orders;  // every winning order (order levels only)
   // The fewest cuts that win on the grid, searched from 1 up to intended - 1,
   // first on the coarse grid, then on the fine one (a coarse win is the
   // fewest only as far as the fine search came).
@@ -137,7 +161,8 @@ bool lm_order_allowed(const lf_level& level, const std::vector<int>& order);
 // ---- gates ------------------------------------------------------------------
 // What every level from 3 on must pass (docs/levels.md, "Designing a
 // level"). Gate names: two-ropes (from level 11 on), step0, fewer-cuts,
-// order, copy, pace, luck (levels 41-50), dead-end, buttons.
+// order, copy, pace, luck (levels 41-50), dead-end, buttons, stall,
+// out-of-sight, holes.
 struct lm_gate_failure {
   std::string gate;
   std::string why;
