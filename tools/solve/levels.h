@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/level/levelfmt.h"
-#include "tools/solve/measures.h"
+#include "physics/level_measures.h"
 
 struct level_file {
   std::string path;
