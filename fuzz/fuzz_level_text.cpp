@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/level/levelfmt.h"
+#include "world/level_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;

@@ -18,13 +18,13 @@
 
 #include "base/log.h"
 #include "game/startup.h"
-#include "tools/level/levelfmt.h"
 #include "physics/level_measures.h"
 #include "pack/registry.h"
 #include "platform/platform.h"
 #include "shell/frame.h"
 #include "ui/screen_kit.h"
 #include "ui/screens.h"
+#include "world/level_text.h"
 #include "world/world.h"
 
 preview_stamp preview_stamp_of(const char* path) {

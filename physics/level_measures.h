@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/level/levelfmt.h"
+#include "world/level_text.h"
 
 // The limits of the measures (steps, 60 to the second).
 constexpr int lm_luck_runs = 400;        // random sequences for luck

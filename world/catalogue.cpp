@@ -91,28 +91,28 @@ void set_defaults() {
 }
 
 void set_nodes() {
-  node_types[0].flags = node_static;
-  node_types[0].frames[0] = image("Ball_4_Blue");
-  node_types[1].frames[0] = image("Ball_32_Blue");
-  node_types[2].frames[0] = image("Ball_32_Gold");
-  node_types[3].frames[0] = image("Ball_32_Red");
-  node_types[4].frames[0] = image("Ball_32_Steel");
-  node_types[5].frames[0] = image("Ball_32_Heavy");
-  node_types[5].mass = px(16);
-  node_types[6].frames[0] = image("Ball_24_Green");
-  node_types[6].radius = px(11);
-  node_types[6].mass = px(2);
-  node_types[7].frames[0] = image("Ball_24_Purple");
-  node_types[7].radius = px(11);
-  node_types[7].mass = px(2);
+  node_types[kind_pin].flags = node_static;
+  node_types[kind_pin].frames[0] = image("Ball_4_Blue");
+  node_types[kind_blue].frames[0] = image("Ball_32_Blue");
+  node_types[kind_gold].frames[0] = image("Ball_32_Gold");
+  node_types[kind_red].frames[0] = image("Ball_32_Red");
+  node_types[kind_steel].frames[0] = image("Ball_32_Steel");
+  node_types[kind_heavy].frames[0] = image("Ball_32_Heavy");
+  node_types[kind_heavy].mass = px(16);
+  node_types[kind_green].frames[0] = image("Ball_24_Green");
+  node_types[kind_green].radius = px(11);
+  node_types[kind_green].mass = px(2);
+  node_types[kind_purple].frames[0] = image("Ball_24_Purple");
+  node_types[kind_purple].radius = px(11);
+  node_types[kind_purple].mass = px(2);
 }
 
 void set_ropes() {
   const char* names[3] = {"Rope_Chain", "Rope_Pole", "Rope_Strong"};
-  for (int k = 1; k <= 3; ++k) {
+  for (int k = kind_chain; k <= kind_strong_rope; ++k) {
     rope_type& r = rope_types[k];
     r.image = image(names[k - 1]);
-    r.flags = k == 2 ? rope_rigid : 0;
+    r.flags = k == kind_pole ? rope_rigid : 0;
     r.stiffness = 65536;
     r.damping = 22937;
   }
@@ -123,17 +123,17 @@ void set_wood_sounds(outline_segment* segments, int32_t count) {
 }
 
 void set_rigs() {
-  // Kind 3: a plain bar along its top edge.
+  // The beam: a plain bar along its top edge.
   {
-    rig_type& g = rig_types[3];
+    rig_type& g = rig_types[kind_beam];
     set_quad(g.quads[0], "Rope_Hemp", pt(-32, -32), pt(32, -32), pt(32, 32), pt(-32, 32), 0,
              fixed_one);
     set_segment(g.segments[0], pt(-32, -32), pt(32, -32));
     g.segment_count = 1;
   }
-  // Kind 4: the short sling (top half of Sling1).
+  // The short sling (top half of Sling1).
   {
-    rig_type& g = rig_types[4];
+    rig_type& g = rig_types[kind_short_sling];
     set_quad(g.quads[0], "Sling1", pt(-32, -16), pt(16, -16), pt(16, 16), pt(-32, 16), 0, half);
     set_segment(g.segments[0], pt(-32, -4), pt(-22, 2));
     set_segment(g.segments[1], pt(-22, 2), pt(-12, -4));
@@ -144,9 +144,9 @@ void set_rigs() {
     g.bounce = 16384;
     set_wood_sounds(g.segments, g.segment_count);
   }
-  // Kind 5: the long sling with two cups (bottom half of Sling1).
+  // The long sling with two cups (bottom half of Sling1).
   {
-    rig_type& g = rig_types[5];
+    rig_type& g = rig_types[kind_sling];
     set_quad(g.quads[0], "Sling1", pt(-32, -16), pt(32, -16), pt(32, 16), pt(-32, 16), half,
              fixed_one);
     set_segment(g.segments[0], pt(-32, -4), pt(-22, 2));
@@ -160,10 +160,10 @@ void set_rigs() {
     g.bounce = 16384;
     set_wood_sounds(g.segments, g.segment_count);
   }
-  // Kinds 6 and 7: flat boards (the two halves of Sling2).
-  for (int k = 6; k <= 7; ++k) {
+  // The bar and the dark bar: flat boards (the two halves of Sling2).
+  for (int k = kind_bar; k <= kind_dark_bar; ++k) {
     rig_type& g = rig_types[k];
-    const fixed v0 = k == 6 ? 0 : half;
+    const fixed v0 = k == kind_bar ? 0 : half;
     set_quad(g.quads[0], "Sling2", pt(-32, -16), pt(32, -16), pt(32, 16), pt(-32, 16), v0,
              v0 + half);
     const fixed t = -294912;  // -4.5
@@ -189,61 +189,25 @@ void set_ground(int kind, const char* picture, fixed y) {
 }
 
 void set_themes() {
-  set_theme(10, "Theme_Space_Background");
-  set_theme(11, "Theme_Space_Layer1");
-  set_ground(12, "Theme_Space_Layer2", -557056);  // -8.5
-  set_theme(22, "Theme_Ice_Background");
-  set_ground(23, "Theme_Ice_Layer2", -491520);  // -7.5
-  set_theme(17, "Theme_Dungeon_Background");
-  set_ground(18, "Theme_Dungeon_Layer2", -819200);  // -12.5
-  set_theme(15, "Theme_Clouds_Background");
-  set_ground(16, "Theme_Clouds_Layer2", 491520);  // 7.5
-  set_theme(13, "Theme_Forest_Background");
-  set_ground(14, "Theme_Forest_Layer2", 950272);  // 14.5
-  set_theme(19, "Theme_Cliff_Background");
-  set_theme(20, "Theme_Cliff_Layer1");
-  set_ground(21, "Theme_Cliff_Layer2", -229376);  // -3.5
-  set_theme(26, "Theme_Marble_Background");
-  set_ground(27, "Theme_Marble_Layer2", -950272);  // -14.5
+  set_theme(kind_space_background, "Theme_Space_Background");
+  set_theme(kind_space_layer1, "Theme_Space_Layer1");
+  set_ground(kind_space_ground, "Theme_Space_Layer2", -557056);  // -8.5
+  set_theme(kind_ice_background, "Theme_Ice_Background");
+  set_ground(kind_ice_ground, "Theme_Ice_Layer2", -491520);  // -7.5
+  set_theme(kind_dungeon_background, "Theme_Dungeon_Background");
+  set_ground(kind_dungeon_ground, "Theme_Dungeon_Layer2", -819200);  // -12.5
+  set_theme(kind_clouds_background, "Theme_Clouds_Background");
+  set_ground(kind_clouds_ground, "Theme_Clouds_Layer2", 491520);  // 7.5
+  set_theme(kind_forest_background, "Theme_Forest_Background");
+  set_ground(kind_forest_ground, "Theme_Forest_Layer2", 950272);  // 14.5
+  set_theme(kind_cliff_background, "Theme_Cliff_Background");
+  set_theme(kind_cliff_layer1, "Theme_Cliff_Layer1");
+  set_ground(kind_cliff_ground, "Theme_Cliff_Layer2", -229376);  // -3.5
+  set_theme(kind_marble_background, "Theme_Marble_Background");
+  set_ground(kind_marble_ground, "Theme_Marble_Layer2", -950272);  // -14.5
 }
 
-void set_platforms() {
-  define_platform(0, "Platform1", -44.0f, -9.5f, 44.0f, 6.5f);
-  define_platform(1, "Platform2", -22.0f, -9.5f, 22.0f, 6.5f);
-  define_platform(2, "Platform3", -44.0f, -9.5f, 44.0f, 6.5f);
-  define_platform(3, "Platform4", -22.0f, -9.5f, 22.0f, 6.5f);
-  define_platform(4, "Platform5", -44.0f, -9.5f, 44.0f, 6.5f);
-  define_platform(5, "Platform6", -22.0f, -9.5f, 22.0f, 6.5f);
-  define_platform(6, "Platform7", -44.0f, -9.5f, 44.0f, 6.5f);
-  define_platform(7, "Platform8", -22.0f, -9.5f, 22.0f, 6.5f);
-  define_platform(8, "Platform9", -44.0f, -9.5f, 44.0f, 6.5f);
-  set_wood_sounds(scene_image_types[8].segments, 4);
-  define_platform(9, "Platform10", -22.0f, -9.5f, 22.0f, 6.5f);
-  set_wood_sounds(scene_image_types[9].segments, 4);
-  define_platform(28, "Platform11", -44.0f, -9.5f, 44.0f, 6.5f);
-  define_platform(29, "Platform12", -22.0f, -9.5f, 22.0f, 6.5f);
-  for (int k = 24; k <= 25; ++k) {
-    if (k == 24)
-      define_platform(24, "Platform_Special1", -44.0f, -9.5f, 44.0f, 6.5f);
-    else
-      define_platform(25, "Platform_Special2", -22.0f, -9.5f, 22.0f, 6.5f);
-    scene_image_types[k].bounce = 61440;
-    for (int j = 0; j < 4; ++j) scene_image_types[k].segments[j].sound = sound("snd_Ball_Springy");
-  }
-}
-
-void final_pass() {
-  for (int k = 0; k < 64; ++k) {
-    rope_types[k].stiffness /= 2;
-    rope_types[k].damping /= 2;
-    rig_types[k].bound_radius = bound_of(rig_types[k].segments, rig_types[k].segment_count);
-    scene_image_types[k].bound_radius =
-        bound_of(scene_image_types[k].segments, scene_image_types[k].segment_count);
-  }
-}
-
-}  // namespace
-
+// rig_types[kind] becomes a pot with that picture whose floor accepts `mask`.
 void define_pot(int kind, const char* picture, int32_t mask) {
   rig_type& g = rig_types[kind];
   set_quad(g.quads[0], picture, pt(-32, -32), pt(32, -32), pt(32, 32), pt(-32, 32), 0, fixed_one);
@@ -262,6 +226,8 @@ void define_pot(int kind, const char* picture, int32_t mask) {
   for (int j = 0; j < 7; ++j) g.segments[j].sound = sound("snd_Ball_Hit_Edge_Of_Pot");
 }
 
+// scene_image_types[kind] becomes a rectangular platform; the extents are
+// pixels, turned into `fixed` through single precision.
 void define_platform(int kind, const char* picture, float left, float top, float right,
                      float bottom) {
   const fixed l = static_cast<fixed>(left * 65536.0f);
@@ -277,6 +243,43 @@ void define_platform(int kind, const char* picture, float left, float top, float
   set_segment(m.segments[3], {l, b}, {l, t});
 }
 
+void set_platforms() {
+  define_platform(kind_platform, "Platform1", -44.0f, -9.5f, 44.0f, 6.5f);
+  define_platform(kind_short_platform, "Platform2", -22.0f, -9.5f, 22.0f, 6.5f);
+  define_platform(kind_platform_b, "Platform3", -44.0f, -9.5f, 44.0f, 6.5f);
+  define_platform(kind_short_platform_b, "Platform4", -22.0f, -9.5f, 22.0f, 6.5f);
+  define_platform(kind_platform_c, "Platform5", -44.0f, -9.5f, 44.0f, 6.5f);
+  define_platform(kind_short_platform_c, "Platform6", -22.0f, -9.5f, 22.0f, 6.5f);
+  define_platform(kind_platform_d, "Platform7", -44.0f, -9.5f, 44.0f, 6.5f);
+  define_platform(kind_short_platform_d, "Platform8", -22.0f, -9.5f, 22.0f, 6.5f);
+  define_platform(kind_wooden_platform, "Platform9", -44.0f, -9.5f, 44.0f, 6.5f);
+  set_wood_sounds(scene_image_types[kind_wooden_platform].segments, 4);
+  define_platform(kind_short_wooden_platform, "Platform10", -22.0f, -9.5f, 22.0f, 6.5f);
+  set_wood_sounds(scene_image_types[kind_short_wooden_platform].segments, 4);
+  define_platform(kind_platform_e, "Platform11", -44.0f, -9.5f, 44.0f, 6.5f);
+  define_platform(kind_short_platform_e, "Platform12", -22.0f, -9.5f, 22.0f, 6.5f);
+  for (int k = kind_springy_platform; k <= kind_short_springy_platform; ++k) {
+    if (k == kind_springy_platform)
+      define_platform(kind_springy_platform, "Platform_Special1", -44.0f, -9.5f, 44.0f, 6.5f);
+    else
+      define_platform(kind_short_springy_platform, "Platform_Special2", -22.0f, -9.5f, 22.0f, 6.5f);
+    scene_image_types[k].bounce = 61440;
+    for (int j = 0; j < 4; ++j) scene_image_types[k].segments[j].sound = sound("snd_Ball_Springy");
+  }
+}
+
+void final_pass() {
+  for (int k = 0; k < 64; ++k) {
+    rope_types[k].stiffness /= 2;
+    rope_types[k].damping /= 2;
+    rig_types[k].bound_radius = bound_of(rig_types[k].segments, rig_types[k].segment_count);
+    scene_image_types[k].bound_radius =
+        bound_of(scene_image_types[k].segments, scene_image_types[k].segment_count);
+  }
+}
+
+}  // namespace
+
 void build_catalogue() {
   std::memset(node_types, 0, sizeof node_types);
   std::memset(rope_types, 0, sizeof rope_types);
@@ -288,11 +291,11 @@ void build_catalogue() {
   set_nodes();
   set_ropes();
   set_rigs();
-  define_pot(2, "Pot_Blue", pot_accepts_blue);
-  define_pot(1, "Pot_Gold", pot_accepts_gold);
-  define_pot(0, "Pot_Red", pot_accepts_red);
-  define_pot(8, "Pot_Green", pot_accepts_green);
-  define_pot(9, "Pot_Purple", pot_accepts_purple);
+  define_pot(kind_blue_pot, "Pot_Blue", pot_accepts_blue);
+  define_pot(kind_gold_pot, "Pot_Gold", pot_accepts_gold);
+  define_pot(kind_red_pot, "Pot_Red", pot_accepts_red);
+  define_pot(kind_green_pot, "Pot_Green", pot_accepts_green);
+  define_pot(kind_purple_pot, "Pot_Purple", pot_accepts_purple);
   set_themes();
   set_platforms();
   pot_sound = sound("snd_Ball_In_Pot");

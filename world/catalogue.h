@@ -44,6 +44,63 @@ enum node_kind : int32_t {
   kind_purple = 7,
 };
 
+// Rig kinds: pots (a floor that accepts one colour) and bodies that turn.
+enum rig_kind : int32_t {
+  kind_red_pot = 0,
+  kind_gold_pot = 1,
+  kind_blue_pot = 2,
+  kind_beam = 3,
+  kind_short_sling = 4,
+  kind_sling = 5,
+  kind_bar = 6,
+  kind_dark_bar = 7,
+  kind_green_pot = 8,
+  kind_purple_pot = 9,
+};
+
+// Rope kinds.
+enum rope_kind : int32_t {
+  kind_hemp_rope = 0,
+  kind_chain = 1,
+  kind_pole = 2,  // rope_rigid
+  kind_strong_rope = 3,
+};
+
+// Scene image kinds: platforms (long 88 pixels, short 44) and each theme's
+// background, optional middle layer and ground strip.
+enum scene_image_kind : int32_t {
+  kind_platform = 0,
+  kind_short_platform = 1,
+  kind_platform_b = 2,
+  kind_short_platform_b = 3,
+  kind_platform_c = 4,
+  kind_short_platform_c = 5,
+  kind_platform_d = 6,
+  kind_short_platform_d = 7,
+  kind_wooden_platform = 8,
+  kind_short_wooden_platform = 9,
+  kind_space_background = 10,
+  kind_space_layer1 = 11,
+  kind_space_ground = 12,
+  kind_forest_background = 13,
+  kind_forest_ground = 14,
+  kind_clouds_background = 15,
+  kind_clouds_ground = 16,
+  kind_dungeon_background = 17,
+  kind_dungeon_ground = 18,
+  kind_cliff_background = 19,
+  kind_cliff_layer1 = 20,
+  kind_cliff_ground = 21,
+  kind_ice_background = 22,
+  kind_ice_ground = 23,
+  kind_springy_platform = 24,
+  kind_short_springy_platform = 25,
+  kind_marble_background = 26,
+  kind_marble_ground = 27,
+  kind_platform_e = 28,
+  kind_short_platform_e = 29,
+};
+
 // Colour bits of a pot floor's pot_mask.
 constexpr int32_t pot_accepts_red = 1;
 constexpr int32_t pot_accepts_blue = 2;
@@ -117,10 +174,3 @@ extern zu_packres* pot_sound;
 // once by start-up after loadall; tools and tests may call it again (it
 // starts from zeroed tables every time).
 void build_catalogue();
-
-// rig_types[kind] becomes a pot with that picture whose floor accepts `mask`.
-void define_pot(int kind, const char* image, int32_t mask);
-// scene_image_types[kind] becomes a rectangular platform; the extents are
-// pixels, turned into `fixed` through single precision.
-void define_platform(int kind, const char* image, float left, float top, float right,
-                     float bottom);

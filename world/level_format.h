@@ -1,6 +1,6 @@
 // world/level_format.h - the compiled level: its chunks and the layout of
 // their records, in one place for the loader (world/world.cpp), the level
-// compiler and decompiler (tools/level) and the tests that build levels by
+// text library (world/level_text.h) and the tests that build levels by
 // hand. docs/levels.md ("The compiled level") describes the same layout.
 //
 // A level resource is a chunk sequence (pack/chunk.h): HEAD first (its data

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "pack/chunk.h"
-#include "tools/level/levelfmt.h"
+#include "world/level_text.h"
 #include "physics/sim.h"
 #include "world/world.h"
 

@@ -13,7 +13,7 @@
 
 #include "physics/rope.h"
 #include "physics/sim.h"
-#include "tools/level/levelfmt.h"
+#include "world/level_text.h"
 #include "world/world.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "pack/writer.h"
-#include "tools/level/levelfmt.h"
+#include "world/level_text.h"
 
 namespace {
 

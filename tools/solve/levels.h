@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/level/levelfmt.h"
 #include "physics/level_measures.h"
+#include "world/level_text.h"
 
 struct level_file {
   std::string path;

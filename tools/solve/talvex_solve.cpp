@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "physics/sim.h"
-#include "tools/level/levelfmt.h"
+#include "world/level_text.h"
 #include "tools/solve/levels.h"
 #include "physics/level_measures.h"
 #include "world/world.h"

@@ -1,12 +1,16 @@
-// tools/level/levelfmt.h - the level text format, its compiler to OOID bytes
-// and its decompiler. Shared by talvex-level, talvex-solve and the level
-// tests; the game itself only ever sees the compiled bytes.
+// world/level_text.h - the level text format: its reader, its writer, its
+// compiler to OOID bytes and the decoder of those bytes. A library beside
+// the loader's record layout (world/level_format.h), for talvex-level,
+// talvex-solve, the tests and any part of the game that reads level text;
+// the loader itself only ever sees the compiled bytes. Allocates (strings
+// and vectors); not for the frame loop. Any thread, one level per call.
 //
 // A level in memory is four tables of records in slot order (what the OOID
 // chunks hold, laid out by world/level_format.h) plus what the text carries
 // besides: object names, the title, the theme, the intended orders and the
 // solution. Positions and lengths are fixed 16.16 pixels, angles fixed
-// radians. See docs/levels.md for the text format and the compiled layout.
+// radians. Kind numbers are world/catalogue.h's. See docs/levels.md for the
+// text format and the compiled layout.
 #pragma once
 
 #include <cstdint>
@@ -102,8 +106,9 @@ const std::vector<std::string>& lf_theme_names();
 // y of the ground surface that the theme line places (pixels, fixed).
 int32_t lf_theme_ground_y(int theme);
 
-// Rope length between two node slots as the loader measures it (fixed
-// arithmetic through the carriers' rotation caches).
+// Rope length between two node slots as the loader measures it: each end
+// carried into the world through its rig's rotation cache (frame_to_world),
+// then vec_length of the difference.
 int32_t lf_node_distance(const lf_level& level, int a, int b);
 
 // Pixel/fixed helpers for the text.
