@@ -33,6 +33,7 @@ const char* launch_usage() {
          "  --pack FILE      play this pack instead of looking for talvex.pak\n"
          "  --data-dir DIR   keep settings and profiles in DIR\n"
          "  --preview FILE   play the level text in FILE, reloading it on every save\n"
+         "                   (or play the level of a link with \"#level=\")\n"
          "  --help           show this help and exit\n"
          "  --version        show the version and exit\n"
          "\n"

@@ -24,6 +24,7 @@
 #include "shell/frame.h"
 #include "ui/screen_kit.h"
 #include "ui/screens.h"
+#include "world/level_link.h"
 #include "world/level_text.h"
 #include "world/world.h"
 
@@ -109,34 +110,6 @@ bool read_text(const char* path, std::string& text, std::string& error) {
   return true;
 }
 
-// Loads the compiled level into this thread's world and compares what the
-// loader kept with what the text holds: a record the loader would skip
-// (a kind beyond the catalogue) is an error here. Leaves the world empty.
-bool loader_keeps_everything(const compiled_level& c, std::string& why) {
-  if (load_level(0, c.bytes.data(), static_cast<uint32_t>(c.bytes.size())) != 0) {
-    clear_world();
-    why = "the compiled level does not load";
-    return false;
-  }
-  int nodes_in = 0, rigs_in = 0, images_in = 0, ropes_in = 0;
-  for (const lf_node& n : c.level.nodes) nodes_in += n.kind >= 0;
-  for (const lf_rig& r : c.level.rigs) rigs_in += r.kind >= 0;
-  for (const lf_image& i : c.level.images) images_in += i.kind >= 0;
-  for (const lf_rope& r : c.level.ropes) ropes_in += r.kind >= 0;
-  int nodes_kept = 0, rigs_kept = 0, images_kept = 0, ropes_kept = 0;
-  for (int i = 0; i < node_count; ++i) nodes_kept += nodes[i] != nullptr;
-  for (int i = 0; i < rig_count; ++i) rigs_kept += rigs[i] != nullptr;
-  for (int i = 0; i < scene_image_count; ++i) images_kept += scene_images[i] != nullptr;
-  for (int i = 0; i < rope_count; ++i) ropes_kept += ropes[i] != nullptr;
-  clear_world();
-  level_outcome = 0;
-  const int lost = (nodes_in - nodes_kept) + (rigs_in - rigs_kept) + (images_in - images_kept) + (ropes_in - ropes_kept);
-  if (lost == 0) return true;
-  why = "the game's loader skips " + std::to_string(lost) +
-        " of its objects (a kind the game does not know, or a rope whose end was skipped)";
-  return false;
-}
-
 // Compiles the file. False with the first error, "FILE:LINE: message" or
 // "FILE: message", in `error`.
 bool compile_file(const char* path, compiled_level& out, std::string& error) {
@@ -153,7 +126,7 @@ bool compile_file(const char* path, compiled_level& out, std::string& error) {
     return false;
   }
   out.bytes = lf_compile(out.level);
-  if (!loader_keeps_everything(out, why)) {
+  if (!link_loader_keeps(out.level, out.bytes, why)) {
     error = std::string(path) + ": " + why;
     return false;
   }
@@ -263,8 +236,42 @@ class measurer {
 
 }  // namespace
 
+namespace {
+
+// A level link: checked in full, then played until Esc; a damaged link
+// shows its one message instead.
+int preview_link(const char* link) {
+  link_level opened;
+  std::string error;
+  int r;
+  if (!link_open(link, opened, error)) {
+    log_message(log_error, "%s", error.c_str());
+    r = preview_message(error.c_str(), nullptr, nullptr);
+    return r == -10 ? 1 : 0;
+  }
+  say("preview: the link's level \"" + opened.level.title + "\"");
+  std::vector<preview_tap> taps;
+  for (const lf_tap& t : opened.level.solution) taps.push_back(preview_tap{t.x, t.y, t.step});
+  bool solution = false;
+  do {
+    preview_play p{opened.bytes.data(), static_cast<uint32_t>(opened.bytes.size()), 0, taps.data(),
+                   static_cast<int>(taps.size()), solution, nullptr, nullptr};
+    r = preview_level(p);
+    solution = r == preview_solution;
+  } while (r == preview_restart || r == preview_solution);
+  return r == preview_failed ? 1 : 0;
+}
+
+}  // namespace
+
 int preview_routine(const char* path, const char* pack) {
   if (open_run(pack) != 0) return 1;
+  if (std::strstr(path, "#level=") || std::strncmp(path, "level=", 6) == 0) {
+    const int status = preview_link(path);
+    clear_world();
+    close_run();
+    return status;
+  }
   const std::vector<lm_earlier> shipped = shipped_levels();
   const int number = preview_level_number(path);
   measurer measures;

@@ -34,6 +34,10 @@ int preview_level_number(const char* path);
 // else 0.
 int preview_song_of(const char* path);
 
+// `path` may also be a level link (an address with "#level=", or the
+// fragment alone, world/level_link.h): the link is checked in full and its
+// level played, without a file to watch; a damaged link shows its message.
+//
 // Runs the preview of the level text at `path` with the pack `pack` (or the
 // one main_routine would find). Returns 0 when Esc, Quit in the pause menu
 // or a quit message ended it; 1 when the pack could not be opened or a

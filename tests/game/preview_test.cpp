@@ -14,6 +14,7 @@
 #include "platform/headless.h"
 #include "tests/support/log_capture.h"
 #include "tests/ui/ui_support.h"
+#include "world/level_link.h"
 
 namespace {
 
@@ -66,9 +67,10 @@ struct preview_run {
       if (k == frame && pixels) r->kept[k].assign(pixels, pixels + 240 * 320);
   }
 
-  int run() {
+  int run() { return run_on(path); }
+  int run_on(const std::string& what) {
     if (plat_open_display() != 0) return -99;
-    const int status = preview_routine(path.c_str(), (dirs.pack_dir + "talvex.pak").c_str());
+    const int status = preview_routine(what.c_str(), (dirs.pack_dir + "talvex.pak").c_str());
     plat_close_display();
     return status;
   }
@@ -132,6 +134,30 @@ TEST(Preview, KeysPlayTheStoredSolutionPauseStepAndRestart) {
   EXPECT_EQ(ball_pixels_at(r.kept[200], 120), 0) << "the solution cut the rope";
   EXPECT_GT(ball_pixels_at(r.kept[250], 120), 100) << "R brought the level back";
   EXPECT_FALSE(log.any(log_error));
+}
+
+TEST(Preview, ALinkPlaysAndADamagedOneShowsItsMessageUntilEsc) {
+  {
+    preview_run r;
+    log_capture log;
+    headless_script(80, plat_msg_key, plat_key_escape);
+    r.keep = {60};
+    EXPECT_EQ(r.run_on("https://example.org/talvex/#" + link_fragment(level_text(60))), 0);
+    EXPECT_GT(ball_pixels_at(r.kept[60], 60), 100);
+    EXPECT_FALSE(log.any(log_error));
+  }
+  {
+    preview_run r;
+    log_capture log;
+    headless_script(80, plat_msg_key, plat_key_escape);
+    r.keep = {60};
+    EXPECT_EQ(r.run_on("#level=AAAA"), 0);
+    EXPECT_GE(headless_frame_count(), 80);
+    const std::vector<std::string> errors = log.texts(log_error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("The link is damaged", 0), 0u) << errors[0];
+    EXPECT_EQ(ball_pixels_at(r.kept[60], 120), 0);
+  }
 }
 
 TEST(Preview, FileNamesGiveTheLevelNumberAndSong) {
