@@ -265,7 +265,8 @@ int preview_link(const char* link) {
 }  // namespace
 
 int preview_routine(const char* path, const char* pack) {
-  if (open_run(pack) != 0) return 1;
+  if (open_run(pack, nullptr) != 0) return 1;
+  set_show_unfocused(true);  // the editor beside it has the focus
   if (std::strstr(path, "#level=") || std::strncmp(path, "level=", 6) == 0) {
     const int status = preview_link(path);
     clear_world();

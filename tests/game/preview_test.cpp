@@ -1,7 +1,8 @@
 // tests/game/preview_test.cpp - the level preview on the headless backend:
 // it waits for a file that is not there yet, plays it, reloads it on every
-// save, reports a broken text on the frame and in the log without ending,
-// and plays again once the text is mended; its keys.
+// save (showing its frames while another window has the focus), reports a
+// broken text on the frame and in the log without ending, and plays again
+// once the text is mended; its keys; level links.
 #include "game/preview.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,8 @@ TEST(Preview, WaitsForTheFileReloadsEverySaveAndSurvivesABrokenText) {
   r.writes = {{20, level_text(120)}, {80, level_text(60)}, {140, "pin top at 120 40\nblue ball b at 120\n"},
               {200, level_text(120)}};
   r.keep = {15, 75, 135, 195, 255};
+  // The editor beside the preview has the focus: the frames show all the same.
+  headless_script(2, plat_msg_focus_lost);
   headless_script(260, plat_msg_key, plat_key_escape);
   EXPECT_EQ(r.run(), 0);
   EXPECT_GE(headless_frame_count(), 260) << "the preview ended before its Esc";
