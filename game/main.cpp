@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/options.h"
+#include "game/preview.h"
 #include "game/startup.h"
 #include "platform/desktop.h"
 #include "platform/platform.h"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   plat_set_window_state(state);
 
   if (plat_open_display() != 0) return 1;
-  const int status = main_routine(options.pack);
+  const int status = options.preview ? preview_routine(options.preview, options.pack) : main_routine(options.pack);
   if (plat_get_window_state(&state) == 0 && status == 0)
     save_window_memory(window_memory{state.scale, state.fullscreen});
   plat_close_display();

@@ -32,14 +32,18 @@ const char* launch_usage() {
          "  --scale N        window of the 240x320 frame times N (1 to 16)\n"
          "  --pack FILE      play this pack instead of looking for talvex.pak\n"
          "  --data-dir DIR   keep settings and profiles in DIR\n"
+         "  --preview FILE   play the level text in FILE, reloading it on every save\n"
+         "                   (or play the level of a link with \"#level=\")\n"
          "  -h, --help       show this help and exit\n"
          "  --version        show the version and exit\n"
          "\n"
-         "F11 or Alt+Enter toggles fullscreen; Esc pauses a level or goes back.\n";
+         "F11 or Alt+Enter toggles fullscreen; Esc pauses a level or goes back.\n"
+         "In the preview: R restarts, Space pauses, S steps, P plays the stored\n"
+         "solution, Esc ends it.\n";
 }
 
 int parse_launch_options(int argc, const char* const* argv, launch_options* out, char* error, size_t cap) {
-  *out = launch_options{launch_play, 0, -1, nullptr, nullptr};
+  *out = launch_options{launch_play, 0, -1, nullptr, nullptr, nullptr};
   if (error && cap) error[0] = '\0';
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
@@ -47,7 +51,7 @@ int parse_launch_options(int argc, const char* const* argv, launch_options* out,
     const char* eq = std::strchr(arg, '=');
     const size_t name_len = eq ? static_cast<size_t>(eq - arg) : std::strlen(arg);
     auto is = [&](const char* name) { return std::strlen(name) == name_len && std::strncmp(arg, name, name_len) == 0; };
-    const bool takes_value = is("--scale") || is("--pack") || is("--data-dir");
+    const bool takes_value = is("--scale") || is("--pack") || is("--data-dir") || is("--preview");
     const char* value = nullptr;
     if (takes_value) {
       if (eq) {
@@ -81,12 +85,12 @@ int parse_launch_options(int argc, const char* const* argv, launch_options* out,
                       value);
         return -2;
       }
-    } else if (is("--pack") || is("--data-dir")) {
+    } else if (is("--pack") || is("--data-dir") || is("--preview")) {
       if (!value[0]) {
         std::snprintf(error, cap, "talvex: %.*s needs a value", static_cast<int>(name_len), arg);
         return -2;
       }
-      (is("--pack") ? out->pack : out->data_dir) = value;
+      (is("--pack") ? out->pack : is("--data-dir") ? out->data_dir : out->preview) = value;
     } else {
       if (arg[0] == '-')
         std::snprintf(error, cap, "talvex: unknown option '%s'", arg);

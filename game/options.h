@@ -19,6 +19,7 @@ struct launch_options {
   int fullscreen;        // 1 --fullscreen, 0 --window, -1 not given (the last one given wins)
   const char* pack;      // --pack FILE, or nullptr
   const char* data_dir;  // --data-dir DIR, or nullptr
+  const char* preview;   // --preview FILE: the level text to preview, or nullptr
 };
 
 constexpr int max_window_scale = 16;

@@ -93,7 +93,7 @@ const char* choose_pack(const char* given, pack_places* places) {
 
 }  // namespace
 
-int main_routine(const char* pack) {
+int open_run(const char* pack, const char* song) {
   static pack_places places;  // 16 KiB of paths: kept off the stack
   const char* pack_path = choose_pack(pack, &places);
   if (!pack_path) return 1;
@@ -113,11 +113,18 @@ int main_routine(const char* pack) {
     return 1;
   }
   zu_midi_loadmap(getres(type_scrp, "midimap_default"));
-  zu_midi_play(getres(type_midi, "Music_Title"));
+  if (song) zu_midi_play(getres(type_midi, song));
   build_catalogue();
   settings_load();
   zu_sfx_enable(game_settings.effects_off == 0 ? 1 : 0);
   zu_music_enable(game_settings.music_off == 0 ? 1 : 0);
+  return 0;
+}
+
+void close_run() { end_run(); }
+
+int main_routine(const char* pack) {
+  if (open_run(pack, "Music_Title") != 0) return 1;
 
   if (logo_screen() > 0) {
     title_screen();

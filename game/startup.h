@@ -22,3 +22,12 @@ int shell_stop();
 // picture, sound or level missing or damaged (each with a line on stderr
 // naming the pack and what is wrong).
 int main_routine(const char* pack = nullptr);
+
+// The first and last part of main_routine, for a run that shows other
+// screens (the level preview): open_run finds and opens the pack, checks
+// its pictures and sounds, loads the instrument map, starts `song` (a MIDI
+// resource, or nullptr for none), builds the catalogue, reads the settings;
+// 0, or 1 as main_routine (everything is released again then). close_run
+// releases what open_run made.
+int open_run(const char* pack, const char* song);
+void close_run();

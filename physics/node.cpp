@@ -110,7 +110,8 @@ struct node_pass {
   int shift;
   uint64_t grid[grid_side * grid_side][grid_words];
 };
-node_pass pass;
+// Per thread, as the world it steps.
+thread_local node_pass pass;
 
 uint16_t bucket_of(fixed_vec p, int shift) {
   const uint32_t cx = static_cast<uint32_t>(p.x >> shift) & (grid_side - 1);

@@ -4,8 +4,9 @@
 #include "audio/audio.h"
 
 namespace {
-physics_sound_hook g_hook = nullptr;
-void* g_user = nullptr;
+// Per thread, as the world whose sounds it takes.
+thread_local physics_sound_hook g_hook = nullptr;
+thread_local void* g_user = nullptr;
 }  // namespace
 
 void physics_set_sound_hook(physics_sound_hook hook, void* user) {

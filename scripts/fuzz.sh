@@ -23,7 +23,8 @@ content_build=${TALVEX_CONTENT_BUILD:-build}
 res=$content_build/content/res
 
 targets=(fuzz_pack fuzz_image fuzz_font fuzz_sample fuzz_midi fuzz_midimap fuzz_level
-         fuzz_profile fuzz_settings fuzz_level_text fuzz_song_text fuzz_sound_recipe fuzz_shot_script)
+         fuzz_profile fuzz_settings fuzz_level_text fuzz_level_link fuzz_song_text fuzz_sound_recipe
+         fuzz_shot_script)
 
 usage() {
   echo "usage: scripts/fuzz.sh TARGET SECONDS | build | list" >&2
@@ -133,6 +134,18 @@ make_seeds() {
       words 513 1 0 >"$d/old"
       ;;
     fuzz_level_text) copy_some "$d" levels/01-*.txt levels/1[0-4]-*.txt levels/50-*.txt ;;
+    fuzz_level_link)
+      # Whole links (from the content build's talvex-level when there is
+      # one), and raw deflate data: one stored block, "hello".
+      if [ -x "$content_build/talvex-level" ]; then
+        for f in levels/01-*.txt levels/1[0-2]-*.txt levels/50-*.txt; do
+          "$content_build/talvex-level" link "$f" >"$d/link_$(basename "$f" .txt)" || true
+        done
+      fi
+      printf 'https://example.org/talvex/#level=AQUA-v9oZWxsbw' >"$d/stored_link"
+      printf '\x01\x05\x00\xfa\xffhello' >"$d/stored_data"
+      printf '#level=' >"$d/empty_link"
+      ;;
     fuzz_song_text)
       copy_some "$d" assets/music/Music_*.txt
       { cat assets/music/midimap_default; printf '\n%%%%\n'; cat assets/music/Music_1.txt; } >"$d/with_map"

@@ -7,6 +7,12 @@ uint16_t back_buffer[frame_pixels];
 int focus_flag = 1;
 
 namespace {
+bool g_show_unfocused = false;
+}  // namespace
+
+void set_show_unfocused(bool on) { g_show_unfocused = on; }
+
+namespace {
 
 struct stylus_event {
   int32_t code;
@@ -24,6 +30,7 @@ uint64_t g_previous_counter = 0;
 
 void frame_services_reset() {
   focus_flag = 1;
+  g_show_unfocused = false;
   g_queue_count = 0;
   g_stylus_is_down = 0;
   g_frequency = 0;
@@ -46,7 +53,7 @@ int frame_ticks() {
 }
 
 int present() {
-  if (!focus_flag) {
+  if (!focus_flag && !g_show_unfocused) {
     plat_present(nullptr);
     return 0;
   }

@@ -31,9 +31,14 @@ constexpr int key_press = 1027;
 // Ticks since the previous call, clamped to 0..10000. The first call of a
 // run returns 10000.
 int frame_ticks();
-// Copies back_buffer to the display while the game has focus. Returns 1 when
-// shown, 0 otherwise. Every frame loop calls it once per frame.
+// Copies back_buffer to the display while the game has focus (or always,
+// after set_show_unfocused(true)). Returns 1 when shown, 0 otherwise. Every
+// frame loop calls it once per frame.
 int present();
+// Whether present shows frames while the window has no focus (off at start
+// and after frame_services_reset). The level preview turns it on: it plays
+// beside the editor, which has the focus.
+void set_show_unfocused(bool on);
 // Yields the processor, then dispatches every pending window message.
 // Returns -1 if one of them was the quit message, else 0.
 int pump_messages();

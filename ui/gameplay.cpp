@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "base/log.h"
 #include "gfx/image.h"
 #include "gfx/text.h"
 #include "physics/rope.h"
@@ -210,7 +211,71 @@ bool find_play_pictures(zu_packres* (&pic)[play_pic::count], zu_packres*& select
 
 }  // namespace
 
-int play_level(int level) {
+namespace {
+
+// The preview's part of the play loop.
+struct preview_state {
+  bool frozen = false;  // Space or S stopped the clock
+  int due_steps = 0;    // S presses while frozen, each one step
+  int next_tap = 0;     // the next solution tap to play
+};
+
+// Plays the solution taps due before simulation step `step`: each selects
+// a rope the way the player's tap does and cuts it at once.
+void play_due_taps(const preview_play& p, preview_state& ps, int step, zu_packres* snd_cut) {
+  while (ps.next_tap < p.solution_count && p.solution[ps.next_tap].step <= step) {
+    const preview_tap& t = p.solution[ps.next_tap++];
+    if (level_outcome != 0) continue;
+    const int slot = rope_pick(t.x, t.y);
+    if (slot >= 0) {
+      play(snd_cut);
+      delete_rope_slot(slot);
+    }
+  }
+}
+
+// A preview key: a preview_result to end the play with, or 99 to go on.
+constexpr int go_on = 99;
+int preview_key(int key, preview_state& ps) {
+  switch (key) {
+    case plat_key_escape:
+      return preview_end;
+    case 'r':
+    case 'R':
+      return preview_restart;
+    case 'p':
+    case 'P':
+      return preview_solution;
+    case ' ':
+      ps.frozen = !ps.frozen;
+      ps.due_steps = 0;
+      return go_on;
+    case 's':
+    case 'S':
+      if (ps.frozen)
+        ++ps.due_steps;
+      else
+        ps.frozen = true;
+      return go_on;
+    default:
+      return go_on;
+  }
+}
+
+// The preview's status line at the top of the frame: paused with the step
+// reached, or the stored solution playing.
+void draw_preview_status(zu_packres* font, const preview_play& p, const preview_state& ps, int step) {
+  if (!font || (!ps.frozen && !p.play_solution)) return;
+  char line[48];
+  std::snprintf(line, sizeof line, "%s%sstep %d", p.play_solution ? "solution " : "",
+                ps.frozen ? "paused " : "", step);
+  use_small_font(font);
+  put_text(4, 4, line);
+}
+
+// The play loop of the game (preview nullptr: level `level` of the pack,
+// after the ready screen) and of the preview.
+int run_level(int level, const preview_play* pv) {
   using namespace play_pic;
   zu_packres* pic[count];
   zu_packres* selection_image = nullptr;
@@ -218,9 +283,16 @@ int play_level(int level) {
   zu_packres* snd_cut = getres(type_samp, "snd_Cut_Rope");
   zu_packres* snd_success = getres(type_samp, "snd_Success");
   zu_packres* snd_die = getres(type_samp, "snd_Die");
+  zu_packres* status_font = pv ? getres(type_imag, "font_sys") : nullptr;
+  if (status_font) getobject(status_font);
 
   frame_ticks();
-  if (load_level(level, nullptr, 0) != 0) {
+  if (pv) {
+    if (load_level(0, pv->level, pv->size) != 0) {
+      log_message(log_error, "preview: the compiled level does not load");
+      return preview_failed;
+    }
+  } else if (load_level(level, nullptr, 0) != 0) {
     char name[32];
     std::snprintf(name, sizeof name, "level_%d", level);
     report_missing("level", name);
@@ -228,18 +300,43 @@ int play_level(int level) {
   }
   level_outcome = 0;
 
-  if (ready_screen((level - 1) % level_songs) != 0) return -10;
+  if (pv) {
+    // No ready screen: a preview restarts at once, with the level's song.
+    char song[32];
+    std::snprintf(song, sizeof song, "Music_%d", pv->song % level_songs + 1);
+    zu_music_volume(65536);
+    zu_midi_play(getres(type_midi, song));
+  } else if (ready_screen((level - 1) % level_songs) != 0) {
+    return -10;
+  }
 
   clear_events();
   frame_ticks();
   play_clock clock = {0, 0};
+  preview_state ps;
+  int step = 0;  // simulation steps run
   int outcome_time = 0;
   int selected = -1;
   for (;;) {
-    const int steps = play_clock_advance(&clock, frame_ticks());
-    for (int i = 0; i < steps; ++i) world_step(0);
+    const int dt = frame_ticks();
+    int steps;
+    if (pv && ps.frozen) {
+      steps = ps.due_steps;
+      ps.due_steps = 0;
+      clock.elapsed += steps * play_step_ticks;
+      clock.consumed += steps * play_step_ticks;
+    } else {
+      steps = play_clock_advance(&clock, dt);
+    }
+    for (int i = 0; i < steps; ++i) {
+      if (pv && pv->play_solution) play_due_taps(*pv, ps, step, snd_cut);
+      world_step(0);
+      ++step;
+    }
     const int elapsed = clock.elapsed;
 
+    // A level of the preview may have no theme to cover the whole frame.
+    if (pv) std::memset(back_buffer, 0, sizeof back_buffer);
     draw_world(back_buffer, 0);
     if (elapsed < go_ticks) put_picture(pic[text_go], 75, 115, key_mode);
     if (level_outcome == -1)
@@ -260,16 +357,24 @@ int play_level(int level) {
       }
     }
     draw_button(play_buttons.buttons[play_menu], pic);
+    if (pv) draw_preview_status(status_font, *pv, ps, step);
     present();
     const bool quit = pump_messages() < 0;
+    if (pv && !quit && pv->changed && pv->changed(pv->user)) return preview_reload;
 
     int code, x, y;
     while (pop_event(&code, &x, &y)) {
+      if (pv && code == key_press) {
+        const int r = preview_key(x, ps);
+        if (r != go_on) return r;
+        continue;
+      }
       // Esc during play is the menu button.
       if (outcome_time == 0) key_as_tap(plat_key_escape, cancel_button(play_buttons), &code, &x, &y);
       if (code != stylus_down) continue;
       if (outcome_time != 0) {
         if (elapsed - outcome_time > outcome_hold) {
+          if (pv) return preview_restart;  // the designer goes again at once
           fade_out(leave_fade);
           return level_outcome;
         }
@@ -287,15 +392,92 @@ int play_level(int level) {
         const int choice = pause_menu();
         if (choice == 1) return 0;
         if (choice == 2) {
+          if (pv) return preview_end;
           fade_out(leave_fade);
           return -1;
         }
-        if (choice != 0) return -10;
+        if (choice != 0) return pv && !content_fault() ? preview_end : -10;
       } else {
         selected = rope_pick(x, y);
         if (selected >= 0) play_sound("snd_SelectRope");
       }
     }
-    if (quit) return -10;
+    if (quit) return pv ? preview_end : -10;
+  }
+}
+
+// Breaks `text` into lines of at most `width` characters, at spaces where
+// it can; writes them into `out` separated by '\n'.
+void break_lines(const char* text, int width, char* out, size_t cap) {
+  size_t n = 0;
+  int column = 0;
+  for (const char* c = text; *c && n + 2 < cap; ++c) {
+    if (*c == '\n') {
+      out[n++] = '\n';
+      column = 0;
+      continue;
+    }
+    if (column == width) {
+      // Move the last word to the next line when it began on this one.
+      size_t space = n;
+      while (space > 0 && out[space - 1] != ' ' && out[space - 1] != '\n') --space;
+      if (space > 0 && out[space - 1] == ' ' && n - space < static_cast<size_t>(width)) {
+        out[space - 1] = '\n';
+        column = static_cast<int>(n - space);
+      } else {
+        out[n++] = '\n';
+        column = 0;
+      }
+      if (*c == ' ') continue;
+    }
+    out[n++] = (*c >= 32 && *c <= 126) ? *c : '?';
+    ++column;
+  }
+  out[n] = '\0';
+}
+
+}  // namespace
+
+int play_level(int level) { return run_level(level, nullptr); }
+
+int preview_level(const preview_play& p) { return run_level(0, &p); }
+
+int preview_message(const char* text, bool (*changed)(void* user), void* user) {
+  zu_packres* font = getres(type_imag, "font_sys");
+  if (!font) {
+    report_missing("picture", "font_sys");
+    return -10;
+  }
+  getobject(font);
+  static char lines[4096];
+  break_lines(text, (frame_width - 8) / 8, lines, sizeof lines);
+  clear_events();
+  frame_ticks();
+  for (;;) {
+    frame_ticks();
+    for (int i = 0; i < frame_pixels; ++i) back_buffer[i] = 0x0843;  // a dark blue-grey
+    use_small_font(font);
+    int y = 8;
+    for (const char* line = lines; *line && y < frame_height - 40;) {
+      const char* end = std::strchr(line, '\n');
+      const size_t n = end ? static_cast<size_t>(end - line) : std::strlen(line);
+      char one[64];
+      const size_t k = n < sizeof one - 1 ? n : sizeof one - 1;
+      std::memcpy(one, line, k);
+      one[k] = '\0';
+      put_text(4, y, one);
+      y += 10;
+      line += n;
+      if (*line == '\n') ++line;
+    }
+    put_text(4, frame_height - 30, "Waiting for the next save.");
+    put_text(4, frame_height - 18, "Esc ends the preview.");
+    present();
+    const bool quit = pump_messages() < 0;
+    if (!quit && changed && changed(user)) return 1;
+    int code, x, y2;
+    while (pop_event(&code, &x, &y2))
+      if (code == key_press && x == plat_key_escape) return -1;
+    if (quit) return -1;
   }
 }

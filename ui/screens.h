@@ -69,6 +69,43 @@ int options_screen(profile* p, int slot);
 // Plays one level (1..50): 1 won and tapped, -1 lost and tapped or Quit
 // from the pause menu, 0 Restart, -10 on any failure or a quit message.
 int play_level(int level);
+// ---- the level preview (talvex --preview) ----
+// The preview plays one level from its compiled bytes with this same play
+// screen, without the ready screen and outside every profile. Besides taps,
+// scissors and the pause menu it takes the keys R (restart), Space (pause
+// and go on), S (pause, then one simulation step a press), P (restart and
+// play the stored solution) and Esc (end the preview).
+struct preview_tap {
+  int x, y;  // the pixel tapped
+  int step;  // the cut happens just before this simulation step
+};
+struct preview_play {
+  const uint8_t* level;  // the compiled level (chunks, as load_level reads them)
+  uint32_t size;
+  int song;              // 0..3: the level plays "Music_<song + 1>"
+  const preview_tap* solution;  // the stored solution, in step order
+  int solution_count;
+  bool play_solution;    // start by playing the stored solution
+  // Called once a frame; true when the level's file changed, which ends the
+  // play with preview_reload. May be nullptr.
+  bool (*changed)(void* user);
+  void* user;
+};
+// What preview_level returns.
+enum preview_result : int {
+  preview_restart = 0,   // R, Restart in the pause menu, or a tap after the outcome
+  preview_reload = 1,    // the file changed
+  preview_solution = 2,  // P: restart and play the stored solution
+  preview_end = -1,      // Esc, Quit in the pause menu, or a quit message
+  preview_failed = -10,  // the level does not load, or a picture is missing
+};
+int preview_level(const preview_play& p);
+// A message on a dark frame in the small font (lines broken to fit), shown
+// until the level's file changes (1) or Esc or a quit message ends the
+// preview (-1); -10 when "Font_Small" is missing. The preview shows the
+// compiler's first error with it.
+int preview_message(const char* text, bool (*changed)(void* user), void* user);
+
 // The four-second intro of a level, playing song "Music_%d" with
 // music_index + 1. 0 at its end, -1 on a quit message, -10 when "Text_Ready"
 // or "snd_Ready" is missing.

@@ -31,6 +31,7 @@ TEST(LaunchOptions, GoodCommandLines) {
     int action, scale, fullscreen;
     const char* pack;
     const char* data_dir;
+    const char* preview = nullptr;
   } const cases[] = {
       {{}, launch_play, 0, -1, nullptr, nullptr},
       {{"--fullscreen"}, launch_play, 0, 1, nullptr, nullptr},
@@ -42,6 +43,8 @@ TEST(LaunchOptions, GoodCommandLines) {
       {{"--version", "--help"}, launch_help, 0, -1, nullptr, nullptr},
       {{"--help", "--version", "--scale", "2"}, launch_help, 2, -1, nullptr, nullptr},
       {{"-h"}, launch_help, 0, -1, nullptr, nullptr},
+      {{"--preview", "levels/51-new.txt", "--scale=2"}, launch_play, 2, -1, nullptr, nullptr, "levels/51-new.txt"},
+      {{"--preview=#level=AQUA"}, launch_play, 0, -1, nullptr, nullptr, "#level=AQUA"},
   };
   for (const good_case& c : cases) {
     const parsed p = parse(c.args);
@@ -52,6 +55,7 @@ TEST(LaunchOptions, GoodCommandLines) {
     EXPECT_EQ(p.options.fullscreen, c.fullscreen) << at;
     EXPECT_STREQ(p.options.pack, c.pack) << at;
     EXPECT_STREQ(p.options.data_dir, c.data_dir) << at;
+    EXPECT_STREQ(p.options.preview, c.preview) << at;
   }
 }
 
@@ -77,6 +81,7 @@ TEST(LaunchOptions, UnknownOptionsAndBadValues) {
       {{"--pack"}, -2, "talvex: --pack needs a value"},
       {{"--pack="}, -2, "talvex: --pack needs a value"},
       {{"--window", "--data-dir"}, -2, "talvex: --data-dir needs a value"},
+      {{"--preview"}, -2, "talvex: --preview needs a value"},
   };
   for (const bad_case& c : cases) {
     const parsed p = parse(c.args);
@@ -88,7 +93,8 @@ TEST(LaunchOptions, UnknownOptionsAndBadValues) {
 
 TEST(LaunchOptions, UsageNamesEveryOption) {
   const std::string usage = launch_usage();
-  for (const char* o : {"--help", "--version", "--fullscreen", "--window", "--scale N", "--pack FILE", "--data-dir DIR"})
+  for (const char* o : {"--help", "--version", "--fullscreen", "--window", "--scale N", "--pack FILE", "--data-dir DIR",
+                        "--preview FILE"})
     EXPECT_NE(usage.find(o), std::string::npos) << o;
   EXPECT_EQ(usage.back(), '\n');
 }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tools/solve/levels.h"
-#include "tools/solve/measures.h"
+#include "physics/level_measures.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The level measures on small made-up levels whose figures are known, the
 // stats block in a header, the likeness metric and the gates' arithmetic.
-#include "tools/solve/measures.h"
+#include "physics/level_measures.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,15 @@
 //   talvex-level compile IN.txt OUT.OOID   text to resource content
 //   talvex-level check IN.txt...            parse only, report errors
 //   talvex-level decompile IN.OOID          resource content to text (stdout)
+//   talvex-level link IN.txt [ADDRESS]      a link that carries the level (stdout)
+//   talvex-level unlink LINK                a link's level text, checked in full (stdout)
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "pack/writer.h"
+#include "physics/sim.h"
+#include "world/level_link.h"
 #include "world/level_text.h"
 
 namespace {
@@ -16,7 +20,9 @@ int usage() {
   std::fprintf(stderr,
                "usage: talvex-level compile IN.txt OUT.OOID\n"
                "       talvex-level check IN.txt...\n"
-               "       talvex-level decompile IN.OOID\n");
+               "       talvex-level decompile IN.OOID\n"
+               "       talvex-level link IN.txt [ADDRESS]\n"
+               "       talvex-level unlink LINK\n");
   return 2;
 }
 
@@ -75,6 +81,39 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::fputs(lf_to_text(level).c_str(), stdout);
+    return 0;
+  }
+  if (cmd == "link" && (argc == 3 || argc == 4)) {
+    lf_level level;
+    if (!load_text(argv[2], level)) return 1;
+    byte_block bytes;
+    read_file(argv[2], bytes);
+    if (bytes.size() > link_text_cap) {
+      std::fprintf(stderr, "%s: %zu bytes; a link carries at most %zu\n", argv[2], bytes.size(), link_text_cap);
+      return 1;
+    }
+    const std::string link = std::string(argc == 4 ? argv[3] : "") + "#" +
+                             link_fragment(std::string(bytes.begin(), bytes.end()));
+    // The receiving end's whole check, so that a link printed here plays.
+    sim_setup_headless();
+    link_level opened;
+    std::string error;
+    if (!link_open(link, opened, error)) {
+      std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
+      return 1;
+    }
+    std::printf("%s\n", link.c_str());
+    return 0;
+  }
+  if (cmd == "unlink" && argc == 3) {
+    sim_setup_headless();
+    link_level opened;
+    std::string error;
+    if (!link_open(argv[2], opened, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    std::fputs(opened.text.c_str(), stdout);
     return 0;
   }
   return usage();

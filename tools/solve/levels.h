@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "physics/level_measures.h"
 #include "world/level_text.h"
-#include "tools/solve/measures.h"
 
 struct level_file {
   std::string path;

@@ -17,7 +17,7 @@
 //   talvex-solve LEVEL.txt --stats [--update]
 //   talvex-solve --table LEVEL.txt...
 //
-// --stats prints the level's measures (tools/solve/measures.h) as the stats
+// --stats prints the level's measures (physics/level_measures.h) as the stats
 // block of its header; --update also writes that block into the file.
 // --table prints docs/levels-table.md from the levels' headers.
 // --likeness lists the earlier levels most like this one.
@@ -33,7 +33,7 @@
 #include "physics/sim.h"
 #include "world/level_text.h"
 #include "tools/solve/levels.h"
-#include "tools/solve/measures.h"
+#include "physics/level_measures.h"
 #include "world/world.h"
 
 namespace {

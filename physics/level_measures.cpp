@@ -1,7 +1,8 @@
-// tools/solve/measures.cpp - the level measures.
-#include "tools/solve/measures.h"
+// physics/level_measures.cpp - the level measures.
+#include "physics/level_measures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
@@ -62,8 +63,20 @@ uint64_t motion_hash() {
   return h;
 }
 
-// Steps counted by the bounded search.
-int64_t g_steps = 0;
+// Steps counted by the bounded search (per thread: a preview measures on a
+// thread of its own).
+thread_local int64_t g_steps = 0;
+
+// Set from another thread to end the measure early (lm_options::stop).
+thread_local const std::atomic<bool>* g_stop = nullptr;
+
+// Whether the measure is to end now. The first time, the step count jumps
+// past every budget so that the bounded searches give up at once.
+bool stopping() {
+  if (!g_stop || !g_stop->load(std::memory_order_relaxed)) return false;
+  g_steps += int64_t{1} << 40;
+  return true;
+}
 
 // Watches a run for a world at rest: nothing has moved more than
 // rest_pixels from where it was rest_steps ago. Balls on the ground tremble
@@ -112,6 +125,7 @@ int run(const std::vector<lm_cut>& cuts, size_t next, int& t, int limit, bool* s
         bool stop_when_still = true) {
   if (still) *still = false;
   settle_watch settle;
+  if (stopping()) return 0;
   while (t < limit) {
     for (; next < cuts.size() && cuts[next].step <= t; ++next) sim_cut_slot(cuts[next].slot);
     const bool probe = stop_when_still && next >= cuts.size() && (t & 15) == 0;
@@ -259,7 +273,7 @@ int play_watching(const lf_level& lv, const std::vector<sim_cut>& cuts, int limi
   size_t next = 0;
   int outcome = 0;
   at = limit;
-  for (int k = 0; k < limit; ++k) {
+  for (int k = 0; k < limit && !stopping(); ++k) {
     for (; next < cuts.size() && cuts[next].step <= k; ++next) {
       if (cuts[next].slot >= 0) sim_cut_slot(cuts[next].slot);
       else sim_cut_tap(cuts[next].x, cuts[next].y);
@@ -828,12 +842,20 @@ bool lm_order_allowed(const lf_level& level, const std::vector<int>& order) {
 }
 
 int lm_measure(const lf_level& level, int number, const std::vector<lm_earlier>& earlier,
-               lm_stats& out) {
+               lm_stats& out, const lm_options& options) {
   out = lm_stats{};
   (void)number;
-  sim_setup_headless();
+  if (options.setup)
+    sim_setup_headless();
+  else
+    sim_set_quiet(true);
+  g_stop = options.stop;
   const byte_block bytes = lf_compile(level);
-  if (sim_load_bytes(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0) return -1;
+  if (sim_load_bytes(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0) {
+    clear_world();
+    level_outcome = 0;
+    return -1;
+  }
   context c{level, {}, {}};
   for (int i = 0; i < rope_count; ++i)
     if (ropes[i]) c.slots.push_back(i);
@@ -841,7 +863,9 @@ int lm_measure(const lf_level& level, int number, const std::vector<lm_earlier>&
   out.ropes = static_cast<int>(c.slots.size());
   out.intended = static_cast<int>(level.solution.size());
   const bool timed = std::getenv("TALVEX_MEASURE_TIMES") != nullptr;
-  auto stage = [&](const char* name, void (*f)(context&, lm_stats&)) {
+  bool stopped = false;
+  auto stage = [&](lm_stage id, const char* name, void (*f)(context&, lm_stats&)) {
+    if (stopped) return;
     const int64_t before = g_steps;
     const auto t0 = std::chrono::steady_clock::now();
     f(c, out);
@@ -849,18 +873,21 @@ int lm_measure(const lf_level& level, int number, const std::vector<lm_earlier>&
       std::fprintf(stderr, "%-10s %8.3f s %9lld steps\n", name,
                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
                    static_cast<long long>(g_steps - before));
+    stopped = stopping();
+    if (!stopped && options.ready) options.ready(id, out, options.user);
   };
-  stage("solution", measure_solution);
-  stage("step0", measure_step0);
-  stage("luck", measure_luck);
-  stage("stalls", measure_stalls);
-  stage("orders", measure_orders);
-  stage("windows", measure_windows);
-  stage("shortcuts", measure_shortcuts);
-  lm_compare(level, earlier, out);
+  stage(lm_stage_solution, "solution", measure_solution);
+  stage(lm_stage_step0, "step0", measure_step0);
+  stage(lm_stage_luck, "luck", measure_luck);
+  stage(lm_stage_stalls, "stalls", measure_stalls);
+  stage(lm_stage_orders, "orders", measure_orders);
+  stage(lm_stage_windows, "windows", measure_windows);
+  stage(lm_stage_fewer_cuts, "shortcuts", measure_shortcuts);
+  if (!stopped) lm_compare(level, earlier, out);
   clear_world();
   level_outcome = 0;
-  return 0;
+  g_stop = nullptr;
+  return stopped ? -2 : 0;
 }
 
 // ---- the stats block ---------------------------------------------------------
@@ -903,67 +930,95 @@ const char* old_title = "talvex-solve summary:";
 
 }  // namespace
 
+std::vector<std::string> lm_stage_lines(lm_stage stage, const lf_level& lv, const lm_stats& s) {
+  std::vector<std::string> out;
+  switch (stage) {
+    case lm_stage_solution:
+      out.push_back("  ropes " + std::to_string(s.ropes) + ", intended cuts " + std::to_string(s.intended) +
+                    ", solution " + outcome_text(s.solution_outcome, s.solution_step) +
+                    ", first cut at step " + std::to_string(s.first_cut));
+      break;
+    case lm_stage_luck:
+      out.push_back("  luck " + fmt("%.2f", 100.0 * s.luck_wins / lm_luck_runs) + " % (" +
+                    std::to_string(s.luck_wins) + " of " + std::to_string(lm_luck_runs) +
+                    " random sequences), dead ends " + std::to_string(s.dead_ends));
+      break;
+    case lm_stage_step0:
+      out.push_back("  every rope at step 0: " + outcome_text(s.step0_outcome, s.step0_step));
+      break;
+    case lm_stage_orders: {
+      std::string orders = "  every rope 15 steps apart: " + std::to_string(s.orders_won) + " of " +
+                           std::to_string(s.orders_tried) + " orders win";
+      if (!s.first_won_order.empty()) orders += " (" + order_text(lv, s.first_won_order) + ")";
+      out.push_back(orders);
+      if (!lv.orders.empty()) {
+        out.push_back("  orders no order line allows that win: " + std::to_string(s.orders_won_unintended) +
+                      (s.first_bad_order.empty() ? "" : " (" + order_text(lv, s.first_bad_order) + ")"));
+        std::string all = "  winning orders:";
+        for (size_t i = 0; i < s.won_orders.size(); ++i) all += (i ? ", " : " ") + order_text(lv, s.won_orders[i]);
+        if (s.won_orders.empty()) all += " none";
+        out.push_back(all);
+      }
+      break;
+    }
+    case lm_stage_stalls: {
+      std::string stalls = "  stalls " + std::to_string(s.stalls) + " of " + std::to_string(s.stall_runs) +
+                           " random sequences";
+      if (!s.first_stall.empty()) stalls += " (" + cuts_text(lv, s.first_stall) + ")";
+      out.push_back(stalls);
+      std::string sight = "  balls out of sight over " + std::to_string(lm_out_of_sight) + " steps: " +
+                          std::to_string(s.out_of_sight) + " sequences, longest " +
+                          std::to_string(s.out_of_sight_steps) + " steps";
+      if (!s.first_out_of_sight.empty()) sight += " (" + cuts_text(lv, s.first_out_of_sight) + ")";
+      out.push_back(sight);
+      break;
+    }
+    case lm_stage_fewer_cuts: {
+      std::string fewer = "  fewer cuts on the 10-step grid: ";
+      if (s.intended <= 1) {
+        fewer += "nothing to search";
+      } else if (s.fewest_cuts > 0) {
+        fewer += std::to_string(s.fewest_cuts) + " win (";
+        for (size_t i = 0; i < s.fewest.size(); ++i)
+          fewer += (i ? ", " : "") + rope_name(lv, s.fewest[i].slot) + " at " + std::to_string(s.fewest[i].step);
+        fewer += ")";
+      } else if (s.searched_cuts == s.intended - 1) {
+        fewer += "none wins";
+      } else {
+        fewer += "none wins with up to " + std::to_string(s.searched_cuts) + " (" +
+                 std::to_string(s.searched_cuts + 1) + " searched in part";
+        if (s.coarse_searched_cuts > s.searched_cuts)
+          fewer += "; on the " + std::to_string(lm_coarse_grid) + "-step grid up to " +
+                   std::to_string(s.coarse_searched_cuts);
+        fewer += ")";
+      }
+      out.push_back(fewer);
+      break;
+    }
+    case lm_stage_windows: {
+      std::string win = "  windows:";
+      int tight = -1;
+      for (size_t i = 0; i < s.windows.size(); ++i) {
+        const lm_window& w = s.windows[i];
+        const int width = w.latest - w.earliest + 1;
+        win += std::string(i ? "," : "") + " " + rope_name(lv, w.rope) + " " + std::to_string(w.earliest) + ".." +
+               std::to_string(w.latest) + (w.ends_at_reach ? "+" : "");
+        if (tight < 0 || width < tight) tight = width;
+      }
+      if (tight >= 0) win += "; tightest " + std::to_string(tight) + " steps";
+      out.push_back(win);
+      break;
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> lm_stats_lines(const lf_level& lv, const lm_stats& s) {
   std::vector<std::string> out;
   out.push_back(stats_title);
-  out.push_back("  ropes " + std::to_string(s.ropes) + ", intended cuts " + std::to_string(s.intended) +
-                ", solution " + outcome_text(s.solution_outcome, s.solution_step) +
-                ", first cut at step " + std::to_string(s.first_cut));
-  out.push_back("  luck " + fmt("%.2f", 100.0 * s.luck_wins / lm_luck_runs) + " % (" +
-                std::to_string(s.luck_wins) + " of " + std::to_string(lm_luck_runs) +
-                " random sequences), dead ends " + std::to_string(s.dead_ends));
-  out.push_back("  every rope at step 0: " + outcome_text(s.step0_outcome, s.step0_step));
-  std::string orders = "  every rope 15 steps apart: " + std::to_string(s.orders_won) + " of " +
-                       std::to_string(s.orders_tried) + " orders win";
-  if (!s.first_won_order.empty()) orders += " (" + order_text(lv, s.first_won_order) + ")";
-  out.push_back(orders);
-  if (!lv.orders.empty()) {
-    out.push_back("  orders no order line allows that win: " + std::to_string(s.orders_won_unintended) +
-                  (s.first_bad_order.empty() ? "" : " (" + order_text(lv, s.first_bad_order) + ")"));
-    std::string all = "  winning orders:";
-    for (size_t i = 0; i < s.won_orders.size(); ++i) all += (i ? ", " : " ") + order_text(lv, s.won_orders[i]);
-    if (s.won_orders.empty()) all += " none";
-    out.push_back(all);
-  }
-  std::string stalls = "  stalls " + std::to_string(s.stalls) + " of " + std::to_string(s.stall_runs) +
-                       " random sequences";
-  if (!s.first_stall.empty()) stalls += " (" + cuts_text(lv, s.first_stall) + ")";
-  out.push_back(stalls);
-  std::string sight = "  balls out of sight over " + std::to_string(lm_out_of_sight) + " steps: " +
-                      std::to_string(s.out_of_sight) + " sequences, longest " +
-                      std::to_string(s.out_of_sight_steps) + " steps";
-  if (!s.first_out_of_sight.empty()) sight += " (" + cuts_text(lv, s.first_out_of_sight) + ")";
-  out.push_back(sight);
-  std::string fewer = "  fewer cuts on the 10-step grid: ";
-  if (s.intended <= 1) {
-    fewer += "nothing to search";
-  } else if (s.fewest_cuts > 0) {
-    fewer += std::to_string(s.fewest_cuts) + " win (";
-    for (size_t i = 0; i < s.fewest.size(); ++i)
-      fewer += (i ? ", " : "") + rope_name(lv, s.fewest[i].slot) + " at " + std::to_string(s.fewest[i].step);
-    fewer += ")";
-  } else if (s.searched_cuts == s.intended - 1) {
-    fewer += "none wins";
-  } else {
-    fewer += "none wins with up to " + std::to_string(s.searched_cuts) + " (" +
-             std::to_string(s.searched_cuts + 1) + " searched in part";
-    if (s.coarse_searched_cuts > s.searched_cuts)
-      fewer += "; on the " + std::to_string(lm_coarse_grid) + "-step grid up to " +
-               std::to_string(s.coarse_searched_cuts);
-    fewer += ")";
-  }
-  out.push_back(fewer);
-  std::string win = "  windows:";
-  int tight = -1;
-  for (size_t i = 0; i < s.windows.size(); ++i) {
-    const lm_window& w = s.windows[i];
-    const int width = w.latest - w.earliest + 1;
-    win += std::string(i ? "," : "") + " " + rope_name(lv, w.rope) + " " + std::to_string(w.earliest) + ".." +
-           std::to_string(w.latest) + (w.ends_at_reach ? "+" : "");
-    if (tight < 0 || width < tight) tight = width;
-  }
-  if (tight >= 0) win += "; tightest " + std::to_string(tight) + " steps";
-  out.push_back(win);
+  for (lm_stage stage : {lm_stage_solution, lm_stage_luck, lm_stage_step0, lm_stage_orders, lm_stage_stalls,
+                         lm_stage_fewer_cuts, lm_stage_windows})
+    for (std::string& line : lm_stage_lines(stage, lv, s)) out.push_back(std::move(line));
   // Only the flags: the closest level's share moves whenever an earlier
   // level changes (talvex-solve --likeness shows it).
   std::string flags;

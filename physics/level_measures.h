@@ -1,12 +1,12 @@
-// tools/solve/measures.h - the figures that say how a level plays: how much
+// physics/level_measures.h - the figures that say how a level plays: how much
 // luck wins it, whether shortcuts win it, how tight its timing is, and how
 // much it resembles an earlier level. talvex-solve prints and stores them,
 // the level tests check them against the gates (docs/levels.md, "Designing
 // a level").
 //
 // Everything runs through the game's own loader and physics (physics/sim.h)
-// on the one global world, so one level is measured at a time, on the
-// calling thread. Every figure is deterministic: the random sequences come
+// in the calling thread's world, so one level is measured at a time on each
+// thread (the level preview measures on a thread beside the game's). Every figure is deterministic: the random sequences come
 // from a fixed seed, and the bounded searches are bounded by a count of
 // simulated steps, never by the clock.
 //
@@ -15,6 +15,7 @@
 // means K steps had run when the level was decided.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -128,10 +129,35 @@ struct lm_earlier {
   lf_level level;
 };
 
+// The stages of a measure, in the order lm_measure runs them.
+enum lm_stage : int {
+  lm_stage_solution,    // solution_*, first_cut, under_buttons
+  lm_stage_step0,       // step0_*
+  lm_stage_luck,        // luck_wins, dead_ends
+  lm_stage_stalls,      // stalls, stall_runs, first_stall, out_of_sight*, first_out_of_sight
+  lm_stage_orders,      // orders_*, first_won_order, first_bad_order
+  lm_stage_windows,     // windows
+  lm_stage_fewer_cuts,  // fewest_cuts, searched_cuts, coarse_searched_cuts, fewest
+};
+
+struct lm_options {
+  // Called on the measuring thread after each stage, with the figures so far.
+  void (*ready)(lm_stage stage, const lm_stats& so_far, void* user) = nullptr;
+  void* user = nullptr;
+  // When another thread sets it, the measure ends within a few hundred
+  // steps and lm_measure returns -2.
+  const std::atomic<bool>* stop = nullptr;
+  // true: sim_setup_headless first (a tool's or test's main thread). false
+  // on a thread beside the game: the catalogue the game built is used as it
+  // is, and only this thread's sounds are silenced.
+  bool setup = true;
+};
+
 // Measures a parsed level (number: its number, for the comparison with the
-// earlier levels). Returns 0, or -1 when the level does not load.
+// earlier levels) in the calling thread's world, which it leaves empty.
+// Returns 0, -1 when the level does not load, -2 when options.stop ended it.
 int lm_measure(const lf_level& level, int number, const std::vector<lm_earlier>& earlier,
-               lm_stats& out);
+               lm_stats& out, const lm_options& options = {});
 
 // Only the likeness part (cheap): fills out.likeness.
 void lm_compare(const lf_level& level, const std::vector<lm_earlier>& earlier, lm_stats& out);
@@ -145,6 +171,9 @@ lm_likeness lm_likeness_of(const lf_level& earlier, const lf_level& later);
 // ropes (slots 0..ropes-1 of the present ones, given as `slots`).
 std::vector<std::vector<lm_cut>> lm_luck_sequences(const std::vector<int>& slots);
 
+// The lines of the stats block that one stage fills (each starting with two
+// spaces): what the preview prints as each stage ends.
+std::vector<std::string> lm_stage_lines(lm_stage stage, const lf_level& level, const lm_stats& s);
 // The stats block for the level's header (lines without the leading "# ").
 std::vector<std::string> lm_stats_lines(const lf_level& level, const lm_stats& s);
 // Reads the stats block back out of a level file's text (the lines as

@@ -1,0 +1,323 @@
+// game/preview.cpp - the level preview: watch the file, compile it, play it
+// with the play screen, and measure it on a thread of its own.
+#include "game/preview.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/log.h"
+#include "game/startup.h"
+#include "physics/level_measures.h"
+#include "pack/registry.h"
+#include "platform/platform.h"
+#include "shell/frame.h"
+#include "ui/screen_kit.h"
+#include "ui/screens.h"
+#include "world/level_link.h"
+#include "world/level_text.h"
+#include "world/world.h"
+
+preview_stamp preview_stamp_of(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return preview_stamp{false, 0, 0, 0};
+  const int64_t ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return preview_stamp{true, ns, static_cast<int64_t>(st.st_size), static_cast<uint64_t>(st.st_ino)};
+}
+
+bool operator==(const preview_stamp& a, const preview_stamp& b) {
+  return a.exists == b.exists && a.mtime_ns == b.mtime_ns && a.size == b.size && a.inode == b.inode;
+}
+
+int preview_level_number(const char* path) {
+  const char* base = std::strrchr(path, '/');
+  base = base ? base + 1 : path;
+  if (base[0] < '0' || base[0] > '9' || base[1] < '0' || base[1] > '9' || base[2] != '-') return 0;
+  return (base[0] - '0') * 10 + (base[1] - '0');
+}
+
+int preview_song_of(const char* path) {
+  const int number = preview_level_number(path);
+  return number >= 1 ? (number - 1) % 4 : 0;
+}
+
+namespace {
+
+// The largest level text the preview reads.
+constexpr long max_text = 1 << 20;
+
+// ---- the watch ----------------------------------------------------------------
+
+// The file as last compiled, and as seen at the last look. A change is acted
+// on once two looks in a row agree, so that a save in progress (an editor
+// truncating, then writing) is read whole.
+struct watch_state {
+  const char* path;
+  preview_stamp loaded;
+  preview_stamp seen;
+  uint64_t last_look;
+};
+
+bool file_changed(void* user) {
+  auto* w = static_cast<watch_state*>(user);
+  const uint64_t now = plat_counter();
+  const uint64_t wait = plat_counter_frequency() * preview_poll_ticks / ticks_per_second;
+  if (now - w->last_look < wait) return false;
+  w->last_look = now;
+  const preview_stamp stamp = preview_stamp_of(w->path);
+  const bool settled = stamp == w->seen;
+  w->seen = stamp;
+  return settled && !(stamp == w->loaded);
+}
+
+// ---- compiling ------------------------------------------------------------------
+
+struct compiled_level {
+  lf_level level;
+  byte_block bytes;
+  std::vector<preview_tap> taps;
+};
+
+// Reads the whole file into `text`. False with the reason in `error`.
+bool read_text(const char* path, std::string& text, std::string& error) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    error = std::string(path) + ": cannot read the file: " + std::strerror(errno);
+    return false;
+  }
+  text.clear();
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    text.append(buf, n);
+    if (static_cast<long>(text.size()) > max_text) {
+      std::fclose(f);
+      error = std::string(path) + ": larger than 1 MiB; not a level";
+      return false;
+    }
+  }
+  std::fclose(f);
+  return true;
+}
+
+// Compiles the file. False with the first error, "FILE:LINE: message" or
+// "FILE: message", in `error`.
+bool compile_file(const char* path, compiled_level& out, std::string& error) {
+  std::string text;
+  if (!read_text(path, text, error)) return false;
+  std::string why;
+  out = compiled_level{};
+  if (!lf_parse(text, out.level, why)) {
+    error = std::string(path) + ":" + why;
+    return false;
+  }
+  if (out.level.nodes.empty() && out.level.rigs.empty() && out.level.ropes.empty()) {
+    error = std::string(path) + ": holds no level (no nodes, rigs or ropes)";
+    return false;
+  }
+  out.bytes = lf_compile(out.level);
+  if (!link_loader_keeps(out.level, out.bytes, why)) {
+    error = std::string(path) + ": " + why;
+    return false;
+  }
+  for (const lf_tap& t : out.level.solution) out.taps.push_back(preview_tap{t.x, t.y, t.step});
+  return true;
+}
+
+// The shipped levels of the pack, decoded for the likeness: "level_1" up.
+std::vector<lm_earlier> shipped_levels() {
+  std::vector<lm_earlier> out;
+  for (int n = 1; n <= 999; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "level_%d", n);
+    zu_packres* res = getres(type_ooid, name);
+    if (!res) break;
+    const uint8_t* bytes = getdata(res);
+    lm_earlier e{n, {}};
+    std::string error;
+    if (bytes && lf_decode(bytes, res->size, e.level, error)) out.push_back(std::move(e));
+    freeres(res);
+  }
+  return out;
+}
+
+// ---- the measures -------------------------------------------------------------
+
+// One line on stdout at once (the game thread and the measuring thread both
+// write).
+void say(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+struct measure_job {
+  std::string path;
+  lf_level level;
+  int number;  // NN of a file named NN-*.txt (its own shipped level is left out), else 0
+  std::vector<lm_earlier> shipped;
+};
+
+void print_stage(lm_stage stage, const lm_stats& so_far, void* user) {
+  const auto* job = static_cast<const measure_job*>(user);
+  for (const std::string& line : lm_stage_lines(stage, job->level, so_far)) say(line);
+  if (stage == lm_stage_solution)
+    for (const std::string& u : so_far.under_buttons) say("  " + u);
+}
+
+void measure(const measure_job* job, const std::atomic<bool>* stop) {
+  // Below the game thread, so the play keeps its frame rate.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+  const auto t0 = std::chrono::steady_clock::now();
+  lm_stats s;
+  std::vector<lm_earlier> others;
+  for (const lm_earlier& e : job->shipped)
+    if (e.number != job->number) others.push_back(e);
+  lm_compare(job->level, others, s);
+  std::string like = "  likeness: ";
+  if (s.likeness.empty()) {
+    like += "no shipped level to compare with";
+  } else {
+    char share[32];
+    std::snprintf(share, sizeof share, "%.0f", 100 * s.likeness.front().contained);
+    like += "closest shipped level " + std::to_string(s.likeness.front().level) + " (" + share +
+            " % of its layout found here); copies of shipped levels: ";
+    std::string flags;
+    for (const lm_likeness& l : s.likeness)
+      if (l.flagged) flags += (flags.empty() ? "" : ", ") + std::to_string(l.level);
+    like += flags.empty() ? "none" : flags;
+  }
+  say(like);
+  lm_options options;
+  options.ready = print_stage;
+  options.user = const_cast<measure_job*>(job);
+  options.stop = stop;
+  options.setup = false;
+  const int r = lm_measure(job->level, job->number, {}, s, options);
+  if (r == 0) {
+    char line[96];
+    std::snprintf(line, sizeof line, "  measured in %.1f s",
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    say(line);
+  } else if (r == -1) {
+    say("  the measures could not load the level");
+  }
+}
+
+// The measuring thread: one job at a time; a new one stops the old first.
+class measurer {
+ public:
+  ~measurer() { stop(); }
+  void start(measure_job job) {
+    stop();
+    job_ = std::move(job);
+    thread_ = std::thread(measure, &job_, &stop_);
+  }
+  void stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+    stop_.store(false);
+  }
+
+ private:
+  measure_job job_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+namespace {
+
+// A level link: checked in full, then played until Esc; a damaged link
+// shows its one message instead.
+int preview_link(const char* link) {
+  link_level opened;
+  std::string error;
+  int r;
+  if (!link_open(link, opened, error)) {
+    log_message(log_error, "%s", error.c_str());
+    r = preview_message(error.c_str(), nullptr, nullptr);
+    return r == -10 ? 1 : 0;
+  }
+  say("preview: the link's level \"" + opened.level.title + "\"");
+  std::vector<preview_tap> taps;
+  for (const lf_tap& t : opened.level.solution) taps.push_back(preview_tap{t.x, t.y, t.step});
+  bool solution = false;
+  do {
+    preview_play p{opened.bytes.data(), static_cast<uint32_t>(opened.bytes.size()), 0, taps.data(),
+                   static_cast<int>(taps.size()), solution, nullptr, nullptr};
+    r = preview_level(p);
+    solution = r == preview_solution;
+  } while (r == preview_restart || r == preview_solution);
+  return r == preview_failed ? 1 : 0;
+}
+
+}  // namespace
+
+int preview_routine(const char* path, const char* pack) {
+  if (open_run(pack, nullptr) != 0) return 1;
+  set_show_unfocused(true);  // the editor beside it has the focus
+  if (std::strstr(path, "#level=") || std::strncmp(path, "level=", 6) == 0) {
+    const int status = preview_link(path);
+    clear_world();
+    close_run();
+    return status;
+  }
+  const std::vector<lm_earlier> shipped = shipped_levels();
+  const int number = preview_level_number(path);
+  measurer measures;
+  watch_state watch{path, {}, {}, plat_counter()};
+  compiled_level level;
+  bool solution = false;
+  int status = 0;
+  for (;;) {
+    // (Re)load: the text as it is now.
+    watch.loaded = watch.seen = preview_stamp_of(path);
+    std::string error;
+    if (!compile_file(path, level, error)) {
+      measures.stop();
+      log_message(log_error, "%s", error.c_str());
+      const int r = preview_message(error.c_str(), file_changed, &watch);
+      if (r == 1) continue;
+      status = r == -10 ? 1 : 0;
+      break;
+    }
+    log_message(log_info, "preview: %s loaded", path);
+    say(std::string("preview: ") + path + ": \"" + level.level.title + "\", " +
+        std::to_string(level.level.ropes.size()) + " ropes, " + std::to_string(level.taps.size()) +
+        " taps in the solution; measuring");
+    measures.start(measure_job{path, level.level, number, shipped});
+    solution = false;
+    // Play until the file changes or the preview ends.
+    int r;
+    do {
+      preview_play p{level.bytes.data(),
+                     static_cast<uint32_t>(level.bytes.size()),
+                     preview_song_of(path),
+                     level.taps.data(),
+                     static_cast<int>(level.taps.size()),
+                     solution,
+                     file_changed,
+                     &watch};
+      r = preview_level(p);
+      solution = r == preview_solution;
+    } while (r == preview_restart || r == preview_solution);
+    if (r == preview_reload) continue;
+    status = r == preview_failed ? 1 : 0;
+    break;
+  }
+  measures.stop();
+  clear_world();
+  close_run();
+  return status;
+}
