@@ -62,7 +62,16 @@ echo "-- installed files"
 (cd "$root" && find . -type f ! -name lintian.txt | sort)
 
 echo "-- hardening-check"
-hardening-check "$root/usr/games/talvex"
+# The game is compiled with -fcf-protection, but the linker keeps the
+# control-flow marks only when every object carries them, C library start
+# files included; where these have none (Debian 12's), no program can show
+# them, and hardening-check is told not to look.
+cfi=()
+if ! readelf -n "$(gcc -print-file-name=crt1.o)" 2>/dev/null | grep -q "IBT"; then
+  echo "(the C library's start files carry no control-flow marks: not checked)"
+  cfi=(--nocfprotection)
+fi
+hardening-check "${cfi[@]}" "$root/usr/games/talvex"
 
 game="$root/usr/games/talvex"
 export XDG_DATA_DIRS="$root/nowhere"   # only the tree's own share/ may hold the pack
