@@ -9,7 +9,9 @@
 #include <memory>
 #include <new>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/check.h"
 #include "base/file.h"
@@ -70,27 +72,46 @@ int32_t search_step(int32_t n) {
 
 namespace {
 
-// The chunk headers of a pack, read through a window of the file: walking
-// many small chunks costs one read per window, a large chunk's data is
-// jumped over with one seek. `file_size` bounds every request.
+// The chunk headers of a pack, read through a small window of the file
+// with positioned reads: a run of small chunks costs one read per window,
+// a large chunk's data is jumped over without reading it (and without
+// read-ahead, which would read the data all the same). `file_size` bounds
+// every request.
 struct header_reader {
-  FILE* file;
+  int fd;
   uint64_t file_size;
-  std::unique_ptr<uint8_t[]> window{new uint8_t[window_bytes]};
+  static constexpr size_t window_bytes = 1024;  // a header and the longest name fit
+  uint8_t window[window_bytes];
   uint64_t start = 0;
   size_t length = 0;
-  static constexpr size_t window_bytes = 64 * 1024;
+
+  header_reader(int file, uint64_t size) : fd(file), file_size(size) {
+#if defined(POSIX_FADV_RANDOM)
+    posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+#endif
+  }
+  ~header_reader() {
+#if defined(POSIX_FADV_NORMAL)
+    posix_fadvise(fd, 0, 0, POSIX_FADV_NORMAL);
+#endif
+  }
+  header_reader(const header_reader&) = delete;
+  header_reader& operator=(const header_reader&) = delete;
 
   // The `n` bytes at `pos` (n <= window_bytes), or nullptr when they cannot
   // be read (the caller has checked that they lie inside the file).
   const uint8_t* at(uint64_t pos, size_t n) {
-    if (pos >= start && pos + n <= start + length) return window.get() + (pos - start);
-    if (pos > static_cast<uint64_t>(std::numeric_limits<long>::max()) ||
-        std::fseek(file, static_cast<long>(pos), SEEK_SET) != 0)
-      return nullptr;
+    if (pos >= start && pos + n <= start + length) return window + (pos - start);
+    if (pos > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return nullptr;
     start = pos;
-    length = std::fread(window.get(), 1, window_bytes, file);
-    return length >= n ? window.get() : nullptr;
+    length = 0;
+    while (length < n) {
+      const ssize_t got = pread(fd, window + length, window_bytes - length, static_cast<off_t>(pos + length));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return nullptr;
+      length += static_cast<size_t>(got);
+    }
+    return window;
   }
 };
 
@@ -130,7 +151,7 @@ zu_packparser::zu_packparser(zu_packsystem* reg, const char* file_path)
     return;
   }
   const uint64_t file_size = static_cast<uint64_t>(info.st_size);
-  header_reader reader{file, file_size};
+  header_reader reader(fileno(file), file_size);
   uint64_t pos = 0;
   int64_t chunks = 0;
   while (pos < file_size) {
@@ -143,10 +164,11 @@ zu_packparser::zu_packparser(zu_packsystem* reg, const char* file_path)
       damaged("a chunk header is cut short at " + offset_text(pos));
       break;
     }
+    errno = 0;
     const uint8_t* head = reader.at(pos, 9);
     if (!head) {
       damaged("it cannot be read at " + offset_text(pos) + ": " +
-              (std::ferror(file) ? std::strerror(errno) : "it is shorter than it was"));
+              (errno != 0 ? std::strerror(errno) : "it is shorter than it was"));
       break;
     }
     if (!tag_is_text(head)) {

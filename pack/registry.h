@@ -43,9 +43,10 @@ struct zu_packres {
 };
 
 // The most chunks a pack may hold (the game's own holds a few hundred): a
-// file of more is refused as damaged, which bounds the time and memory of
-// opening any file.
-constexpr int64_t pack_chunks_max = 262144;
+// file of more is refused as damaged. This bounds the time and memory of
+// opening any file: at most this many header reads (each jumps over the
+// chunk's data) and table entries, whatever the file's size.
+constexpr int64_t pack_chunks_max = 16384;
 
 // One opened pack file. Construct with the registry and a path, then test
 // `error`. The file stays open while the pack exists.

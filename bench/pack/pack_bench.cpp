@@ -1,6 +1,6 @@
 // Opening a hostile pack: a good header chunk followed by a 64 MB zero-filled
 // tail (a copy cut short and padded by the file system), and one followed by
-// 100,000 empty chunks of a registered type. Either must be accepted or
+// 100,000 (or 16,383) empty chunks of a registered type. Either must be accepted or
 // refused quickly; the time is one addpack, from open to the refusal or the
 // sorted table.
 #include <benchmark/benchmark.h>
@@ -56,6 +56,8 @@ void BM_PackManyEmptyChunks(benchmark::State& state) {
   state.counters["chunks"] = static_cast<double>(state.range(0));
   std::remove(path.c_str());
 }
-BENCHMARK(BM_PackManyEmptyChunks)->Arg(100000)->Unit(benchmark::kMillisecond);
+// 100,000 chunks are refused once past the most a pack may hold; 16,383
+// after the header are the largest pack accepted.
+BENCHMARK(BM_PackManyEmptyChunks)->Arg(100000)->Arg(16383)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -340,7 +340,8 @@ std::vector<hostile_case> cases() {
       {"settings_directory_shot", runner::shot, [](const work& w) { fs::create_directories(w.data_dir + "config.dat/x"); return std::vector<std::string>{}; }, outcome::clean, "cannot be read (a directory, not a file); kept as"},
 
       // ---- second pass: sizes, special files, folders, write failures ----
-      {"pack_100000_empty_chunks_shot", runner::shot, pack_of([] { return good_pack_then(empty_chunks(100000)); }), outcome::clean, ""},
+      {"pack_100000_empty_chunks_shot", runner::shot, pack_of([] { return good_pack_then(empty_chunks(100000)); }), outcome::refused, "it holds more than 16384 chunks"},
+      {"pack_16000_empty_chunks_shot", runner::shot, pack_of([] { return good_pack_then(empty_chunks(16000)); }), outcome::clean, ""},
       {"pack_64MB_zero_tail_game", runner::game, pack_of([] { return good_pack_then(bytes(64u << 20, 0)); }), outcome::refused, "is zeros from offset"},
       {"pack_fifo_game", runner::game, [](work& w) {
          make_fifo(w.pack_dir + "talvex.pak");
@@ -650,11 +651,12 @@ TEST(TwoGames, TheToolRunnerIsTurnedAwayToo) {
 }
 
 // SIGTERM at any moment of start-up ends the game (by the signal before the
-// window opens, normally after), even while it opens a large pack.
+// window opens, normally after), even while it opens a pack of nearly as
+// many chunks as a pack may hold.
 TEST(StartUp, SigtermEndsTheGameAtAnyPoint) {
   if (!fs::exists(bin + "/talvex")) GTEST_SKIP() << "the SDL game is not built";
   ui_dirs dirs;
-  write_bytes(dirs.pack_dir + "talvex.pak", good_pack_then(empty_chunks(100000)));
+  write_bytes(dirs.pack_dir + "talvex.pak", good_pack_then(empty_chunks(16000)));
   fs::copy_file(bin + "/talvex", dirs.pack_dir + "talvex");
   const std::map<std::string, std::string> env = {
       {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", dirs.root + "/xdg"}};

@@ -258,7 +258,7 @@ TEST_F(PackTest, DamagedPacksAreRefusedWithTheFileAndTheFault) {
       {"name beyond the file", long_name, "chunk name is cut short"},
       {"zeros after a whole chunk", zero_tail, "it is zeros from offset 28 on, where a chunk should start"},
       {"a tag that is not four letters", bad_tag, "the chunk at offset 28 has no tag of four letters"},
-      {"more chunks than a pack holds", too_many, "it holds more than 262144 chunks"},
+      {"more chunks than a pack holds", too_many, "it holds more than 16384 chunks"},
   };
   for (const damaged_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -309,19 +309,19 @@ TEST_F(PackTest, OnlyARegularFileIsAPack) {
   }
 }
 
-// A pack of many small chunks is indexed whole: every chunk a resource, the
-// table sorted, the header read.
+// A pack of as many small chunks as a pack may hold is indexed whole: every
+// chunk a resource, the table sorted, the header read.
 TEST_F(PackTest, ManySmallChunksAreAllIndexed) {
   pack_builder p;
   p.header("many");
   size_t needle_at = 0;
-  for (int i = 0; i < 100000; ++i) {
-    if (i == 76543) needle_at = p.bytes.size();
-    append_chunk(p.bytes, type_rawd, i == 76543 ? "needle" : "", nullptr, 0);
+  for (int64_t i = 1; i < pack_chunks_max; ++i) {
+    if (i == 7654) needle_at = p.bytes.size();
+    append_chunk(p.bytes, type_rawd, i == 7654 ? "needle" : "", nullptr, 0);
   }
   zu_packsystem reg;
   ASSERT_EQ(reg.addpack(write("m.pak", p.bytes).c_str()), 0);
-  EXPECT_EQ(reg.pack(0)->entries.size(), 100001u);
+  EXPECT_EQ(reg.pack(0)->entries.size(), static_cast<size_t>(pack_chunks_max));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(reg.pack(0)->header), 4), "many");
   const zu_packres* needle = reg.getres(type_rawd, "needle");
   ASSERT_NE(needle, nullptr);
