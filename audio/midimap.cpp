@@ -1,6 +1,7 @@
 // audio/midimap.cpp - reading the instrument map script.
 #include "audio/midimap.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -37,9 +38,29 @@ int loop_point(const char* s) {
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '='; }
 
+// Lines reported by this load; past report_max the rest are only counted
+// (a binary file in the map's place would otherwise fill the terminal).
+constexpr int report_max = 8;
+int g_reported = 0;
+
+// Reports a line that cannot be parsed, its bytes outside printable ASCII
+// written as \xNN so that no raw byte reaches the terminal.
 void report(const char* line) {
+  if (g_reported++ >= report_max) return;
+  char shown[max_line * 4 + 1];
+  size_t n = 0;
+  for (const char* c = line; *c; ++c) {
+    const auto b = static_cast<unsigned char>(*c);
+    if (b >= 0x20 && b < 0x7F) {
+      shown[n++] = *c;
+    } else {
+      std::snprintf(shown + n, sizeof shown - n, "\\x%02X", b);
+      n += 4;
+    }
+  }
+  shown[n] = 0;
   log_message(log_error, "zu_midi_loadmap() Error Parsing Line.");
-  log_message(log_error, "  %s", line);
+  log_message(log_error, "  %s", shown);
 }
 
 // Reads the script into `map`; returns when the text ends or at "[end]".
@@ -132,7 +153,10 @@ void zu_midi_loadmap(zu_packres* script) {
   static instrument map[128];
   for (instrument& in : map) in = instrument{};
   const uint8_t* text = getdata(script);
+  g_reported = 0;
   if (text) read_script(reinterpret_cast<const char*>(text), script->size, map);
+  if (g_reported > report_max)
+    log_message(log_error, "zu_midi_loadmap() %d more lines could not be parsed.", g_reported - report_max);
   freeres(script);
   {
     std::lock_guard<std::mutex> hold(audio_lock());

@@ -1,6 +1,8 @@
 // libFuzzer target: the pack parser and the chunk reader on arbitrary bytes.
 // The input is written to a file (the parser reads packs from files), capped
-// at 1 MiB; every indexed resource is then read and walked as chunks.
+// at 2 MiB (fuzzing itself stays far below; scripts/fuzz.sh runs a larger
+// regression case, a pack of 100,000 empty chunks); every indexed resource
+// is then read and walked as chunks.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,7 +12,7 @@
 #include "base/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1u << 20)) return 0;
+  if (size > (2u << 20)) return 0;
   static const std::string path = "/tmp/talvex_fuzz_pack_" + std::to_string(getpid()) + ".pak";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;

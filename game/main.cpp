@@ -1,14 +1,14 @@
 // game/main.cpp - the game's entry point on the SDL2 backend: the command
 // line, the remembered window, then the whole game.
-#include <sys/stat.h>
-
 #include <cstdio>
 
+#include "base/file.h"
 #include "game/options.h"
 #include "game/preview.h"
 #include "game/startup.h"
 #include "platform/desktop.h"
 #include "platform/platform.h"
+#include "ui/savefile.h"
 
 #ifndef TALVEX_VERSION
 #define TALVEX_VERSION "0"
@@ -35,16 +35,18 @@ int main(int argc, char** argv) {
     std::printf("talvex %s\n", TALVEX_VERSION);
     return 0;
   }
-  struct stat info;
-  if (options.pack && (stat(options.pack, &info) != 0 || !S_ISREG(info.st_mode))) {
-    std::fprintf(stderr, "talvex: --pack: no such file: %s\n", options.pack);
-    return 2;
+  if (options.pack) {
+    const char* why = nullptr;
+    FILE* pack = open_regular_file(options.pack, &why);
+    if (!pack) {
+      std::fprintf(stderr, "talvex: --pack: cannot use %s: %s\n", options.pack, why);
+      return 2;
+    }
+    std::fclose(pack);
   }
-  if (options.data_dir && stat(options.data_dir, &info) == 0 && !S_ISDIR(info.st_mode)) {
-    std::fprintf(stderr, "talvex: --data-dir: not a directory: %s\n", options.data_dir);
-    return 2;
-  }
-  plat_set_user_dir(options.data_dir);
+  if (plat_set_user_dir(options.data_dir) != 0) return 2;
+  // One game per data folder, checked before a window opens.
+  if (user_dir_take() != 0) return 1;
 
   // The window as it was left, unless the command line says otherwise.
   window_memory remembered = load_window_memory();
@@ -58,5 +60,6 @@ int main(int argc, char** argv) {
   if (plat_get_window_state(&state) == 0 && status == 0)
     save_window_memory(window_memory{state.scale, state.fullscreen});
   plat_close_display();
+  user_dir_release();
   return status;
 }

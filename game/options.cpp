@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/paths.h"
+#include "base/log.h"
+#include "ui/savefile.h"
 
 namespace {
 
@@ -132,25 +133,19 @@ int format_window_memory(const window_memory& w, char* out, size_t cap) {
 }
 
 window_memory load_window_memory() {
-  char path[1024];
   char text[256] = {};
-  if (userpath("window.cfg", path, sizeof path) == 0) {
-    if (FILE* f = std::fopen(path, "rb")) {
-      const size_t n = std::fread(text, 1, sizeof text - 1, f);
-      text[n] = '\0';
-      std::fclose(f);
-    }
+  const char* why = nullptr;
+  const long n = read_user_file("window.cfg", text, sizeof text - 1, &why);
+  if (n == -2) {
+    log_message(log_error, "talvex: window.cfg cannot be read (%s); the window opens as usual", why ? why : "?");
+  } else if (n >= 0) {
+    text[n > static_cast<long>(sizeof text - 1) ? sizeof text - 1 : static_cast<size_t>(n)] = '\0';
   }
   return parse_window_memory(text);
 }
 
 int save_window_memory(const window_memory& w) {
-  char path[1024];
   char text[64];
-  if (userpath("window.cfg", path, sizeof path) != 0 || format_window_memory(w, text, sizeof text) != 0) return -1;
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return -1;
-  const size_t n = std::strlen(text);
-  const bool ok = std::fwrite(text, 1, n, f) == n;
-  return (std::fclose(f) == 0 && ok) ? 0 : -1;
+  if (format_window_memory(w, text, sizeof text) != 0) return -1;
+  return save_user_file("window.cfg", text, std::strlen(text));
 }

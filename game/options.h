@@ -46,6 +46,8 @@ window_memory parse_window_memory(const char* text);
 int format_window_memory(const window_memory& w, char* out, size_t cap);
 
 // Reads and writes window.cfg in the per-user data directory. Reading a
-// missing or unreadable file gives the defaults; writing returns 0 or -1.
+// missing or unreadable file gives the defaults (an unreadable one, such as
+// a FIFO, with a line on stderr); writing replaces the file in one piece
+// (ui/savefile.h) and returns 0 or -1.
 window_memory load_window_memory();
 int save_window_memory(const window_memory& w);

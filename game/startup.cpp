@@ -14,6 +14,7 @@
 #include "shell/frame.h"
 #include "shell/paths.h"
 #include "ui/profile.h"
+#include "ui/savefile.h"
 #include "ui/screen_kit.h"
 #include "ui/screens.h"
 #include "world/catalogue.h"
@@ -84,9 +85,11 @@ const char* choose_pack(const char* given, pack_places* places) {
   if (plat_exe_dir(exe_dir, sizeof exe_dir) != 0) exe_dir[0] = '\0';
   pack_search_places(exe_dir, std::getenv("XDG_DATA_DIRS"), "talvex.pak", places);
   const int found = find_pack(*places);
-  if (found >= 0) return places->path[found];
+  if (found >= 0) return places->path[static_cast<size_t>(found)].c_str();
   log_message(log_error, "talvex: cannot find talvex.pak; looked in:");
-  for (int i = 0; i < places->count; ++i) log_message(log_error, "  %s", places->path[i]);
+  for (int i = 0; i < places->count; ++i)
+    log_message(log_error, "  %s (%s)", places->path[static_cast<size_t>(i)].c_str(),
+                places->why[static_cast<size_t>(i)].c_str());
   log_message(log_error, "  (name one with --pack FILE)");
   return nullptr;
 }
@@ -94,7 +97,7 @@ const char* choose_pack(const char* given, pack_places* places) {
 }  // namespace
 
 int open_run(const char* pack, const char* song) {
-  static pack_places places;  // 16 KiB of paths: kept off the stack
+  static pack_places places;
   const char* pack_path = choose_pack(pack, &places);
   if (!pack_path) return 1;
   forget_previous_run();
@@ -123,7 +126,10 @@ int open_run(const char* pack, const char* song) {
 
 void close_run() { end_run(); }
 
-int main_routine(const char* pack) {
+namespace {
+
+// The whole run, with the data folder held.
+int run_game(const char* pack) {
   if (open_run(pack, "Music_Title") != 0) return 1;
 
   if (logo_screen() > 0) {
@@ -135,5 +141,16 @@ int main_routine(const char* pack) {
   // missing in the pack has said what; the run then fails.
   const int status = content_fault() ? 1 : 0;
   end_run();
+  return status;
+}
+
+}  // namespace
+
+int main_routine(const char* pack) {
+  // One game per data folder: a second one would overwrite the first one's
+  // profiles with its own older copies.
+  if (user_dir_take() != 0) return 1;
+  const int status = run_game(pack);
+  user_dir_release();
   return status;
 }

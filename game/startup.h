@@ -17,7 +17,8 @@ int shell_stop();
 // talvex.pak in the places of pack_search_places (shell/paths.h), with
 // XDG_DATA_DIRS from the environment. Returns 0 after a normal run (also
 // after a quit during the logo), or 1 when the game could not start or
-// could not go on: no pack was found (every place tried is listed on
+// could not go on: another game holds the data folder ("talvex is already
+// running with the data folder DIR"), no pack was found (every place tried is listed on
 // stderr), the pack could not be opened or is damaged, or a screen found a
 // picture, sound or level missing or damaged (each with a line on stderr
 // naming the pack and what is wrong).

@@ -2,12 +2,19 @@
 #include "pack/registry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "base/check.h"
+#include "base/file.h"
 #include "base/log.h"
 
 zu_packsystem* g_registry = nullptr;
@@ -63,23 +70,74 @@ int32_t search_step(int32_t n) {
 
 // ---- zu_packparser -------------------------------------------------------
 
+namespace {
+
+// The chunk headers of a pack, read through a small window of the file
+// with positioned reads: a run of small chunks costs one read per window,
+// a large chunk's data is jumped over without reading it (and without
+// read-ahead, which would read the data all the same). `file_size` bounds
+// every request.
+struct header_reader {
+  int fd;
+  uint64_t file_size;
+  static constexpr size_t window_bytes = 1024;  // a header and the longest name fit
+  uint8_t window[window_bytes];
+  uint64_t start = 0;
+  size_t length = 0;
+
+  header_reader(int file, uint64_t size) : fd(file), file_size(size) {
+#if defined(POSIX_FADV_RANDOM)
+    posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+#endif
+  }
+  ~header_reader() {
+#if defined(POSIX_FADV_NORMAL)
+    posix_fadvise(fd, 0, 0, POSIX_FADV_NORMAL);
+#endif
+  }
+  header_reader(const header_reader&) = delete;
+  header_reader& operator=(const header_reader&) = delete;
+
+  // The `n` bytes at `pos` (n <= window_bytes), or nullptr when they cannot
+  // be read (the caller has checked that they lie inside the file).
+  const uint8_t* at(uint64_t pos, size_t n) {
+    if (pos >= start && pos + n <= start + length) return window + (pos - start);
+    if (pos > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return nullptr;
+    start = pos;
+    length = 0;
+    while (length < n) {
+      const ssize_t got = pread(fd, window + length, window_bytes - length, static_cast<off_t>(pos + length));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return nullptr;
+      length += static_cast<size_t>(got);
+    }
+    return window;
+  }
+};
+
+// Whether a tag is four printable ASCII characters, as every chunk's is.
+bool tag_is_text(const uint8_t* t) {
+  for (int i = 0; i < 4; ++i)
+    if (t[i] < 0x20 || t[i] > 0x7E) return false;
+  return true;
+}
+
+std::string offset_text(uint64_t pos) { return "offset " + std::to_string(pos); }
+
+}  // namespace
+
 zu_packparser::zu_packparser(zu_packsystem* reg, const char* file_path)
     : registry(reg), file(nullptr), error(0), header{}, path(file_path ? file_path : ""), fault() {
-  file = std::fopen(file_path, "rb");
+  const char* why = nullptr;
+  file = open_regular_file(file_path, &why);
   if (!file) {
     error = -1;
     log_message(log_error, "ERROR[zu_packparser::zu_packparser()]:");
-    log_message(log_error, "  Couldn't Open %s", file_path);
+    log_message(log_error, "  Couldn't Open %s: %s", file_path, why);
     return;
   }
   log_message(log_info, "Parsing Pack:%s", file_path);
   std::memset(header, 0, sizeof header);
-
-  std::fseek(file, 0, SEEK_END);
-  const long end = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);
-  const uint64_t file_size = end < 0 ? 0 : static_cast<uint64_t>(end);
-  uint64_t pos = 0;
 
   // The first fault ends the walk; the whole chunks before it stay indexed.
   auto damaged = [&](const std::string& what) {
@@ -87,61 +145,79 @@ zu_packparser::zu_packparser(zu_packsystem* reg, const char* file_path)
     fault = what;
     log_message(log_error, "ERROR: %s is damaged: %s", file_path, what.c_str());
   };
-  for (;;) {
-    const std::string where = "offset " + std::to_string(pos);
-    uint8_t head[9];
-    if (!read_exact(file, head, 4)) {
-      if (std::ferror(file)) {
-        damaged("it cannot be read (is it a file?)");
-      } else if (std::ftell(file) != static_cast<long>(pos)) {
-        damaged("a chunk header is cut short at " + where);
-      }
-      break;  // else the normal end of the pack
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0) {
+    damaged(std::string("it cannot be read: ") + std::strerror(errno));
+    return;
+  }
+  const uint64_t file_size = static_cast<uint64_t>(info.st_size);
+  header_reader reader(fileno(file), file_size);
+  uint64_t pos = 0;
+  int64_t chunks = 0;
+  while (pos < file_size) {
+    if (chunks == pack_chunks_max) {
+      damaged("it holds more than " + std::to_string(pack_chunks_max) + " chunks (" + offset_text(pos) + ")");
+      break;
     }
-    if (!read_exact(file, head + 4, 5)) {
-      damaged("a chunk header is cut short at " + where);
+    ++chunks;
+    if (file_size - pos < 9) {
+      damaged("a chunk header is cut short at " + offset_text(pos));
+      break;
+    }
+    errno = 0;
+    const uint8_t* head = reader.at(pos, 9);
+    if (!head) {
+      damaged("it cannot be read at " + offset_text(pos) + ": " +
+              (errno != 0 ? std::strerror(errno) : "it is shorter than it was"));
+      break;
+    }
+    if (!tag_is_text(head)) {
+      if (read_u32le(head) == 0 && read_u32le(head + 4) == 0 && head[8] == 0)
+        damaged("it is zeros from " + offset_text(pos) + " on, where a chunk should start (a copy cut short?)");
+      else
+        damaged("the chunk at " + offset_text(pos) + " has no tag of four letters");
       break;
     }
     const uint32_t tag = read_u32le(head);
     const uint32_t size = read_u32le(head + 4);
     const uint32_t n = head[8];
     char name[256] = {};
-    if (n > 0 && !read_exact(file, name, n)) {
-      damaged("a chunk name is cut short at " + where);
-      break;
+    if (n > 0) {
+      const uint8_t* bytes = file_size - pos - 9 >= n ? reader.at(pos + 9, n) : nullptr;
+      if (!bytes) {
+        damaged("a chunk name is cut short at " + offset_text(pos));
+        break;
+      }
+      std::memcpy(name, bytes, n);
+      name[n - 1] = '\0';  // a name always ends inside the buffer
     }
-    name[n > 0 ? n - 1 : 0] = '\0';  // a name always ends inside the buffer
     const uint64_t data_offset = pos + chunk_data_offset(n);
     if (data_offset + size > file_size || data_offset + size > 0xFFFFFFFFull) {
-      damaged("chunk \"" + std::string(name) + "\" at " + where + " claims " + std::to_string(size) +
+      damaged("chunk \"" + std::string(name) + "\" at " + offset_text(pos) + " claims " + std::to_string(size) +
               " bytes, past the end of the file (" + std::to_string(file_size) + " bytes)");
       break;
     }
-    std::fseek(file, static_cast<long>(data_offset), SEEK_SET);
 
     const zu_restype* type = reg->findtype(tag);
     if (type) {
       log_message(log_info, "   %c%c%c%c %s", tag_char(tag, 0), tag_char(tag, 1),
                   tag_char(tag, 2), tag_char(tag, 3), name);
-      if (entries.size() == entries.capacity()) entries.reserve(entries.size() + 64);
       entries.push_back(zu_packres{this, tag, *type, name, size,
                                    static_cast<uint32_t>(data_offset), nullptr, nullptr});
     } else {
       log_message(log_warning, "   %c%c%c%c %s", tag_char(tag, 0), tag_char(tag, 1),
                   tag_char(tag, 2), tag_char(tag, 3), name);
     }
-    if (tag == type_pfhd) {
+    if (tag == type_pfhd && size > 0) {
       const size_t take = size < sizeof header ? size : sizeof header;
-      if (!read_exact(file, header, take)) {
-        damaged("the pack header at " + where + " cannot be read");
+      const uint8_t* bytes = reader.at(data_offset, take);
+      if (!bytes) {
+        damaged("the pack header at " + offset_text(pos) + " cannot be read");
         break;
       }
+      std::memcpy(header, bytes, take);
     }
     pos = data_offset + size + chunk_data_padding(size);
-    if (std::fseek(file, static_cast<long>(pos), SEEK_SET) != 0) {
-      damaged("cannot seek to " + std::to_string(pos));
-      break;
-    }
   }
 
   std::stable_sort(entries.begin(), entries.end(), [](const zu_packres& a, const zu_packres& b) {

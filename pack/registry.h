@@ -42,6 +42,12 @@ struct zu_packres {
   void* object;     // what the load routine made, else nullptr
 };
 
+// The most chunks a pack may hold (the game's own holds a few hundred): a
+// file of more is refused as damaged. This bounds the time and memory of
+// opening any file: at most this many header reads (each jumps over the
+// chunk's data) and table entries, whatever the file's size.
+constexpr int64_t pack_chunks_max = 16384;
+
 // One opened pack file. Construct with the registry and a path, then test
 // `error`. The file stays open while the pack exists.
 struct zu_packparser {
@@ -53,8 +59,12 @@ struct zu_packparser {
   zu_packsystem* registry;
   FILE* file;
   std::vector<zu_packres> entries;  // sorted by name after parsing
-  // 0; -1 when the file could not be opened; -2 when it is damaged (it cannot
-  // be read, or a chunk is cut short or runs past the end of the file): the
+  // 0; -1 when the file could not be opened (or is not a regular file: a
+  // directory, FIFO or device is never opened for reading, so nothing
+  // blocks); -2 when it is damaged (it cannot be read, a chunk is cut short,
+  // runs past the end of the file or has no tag of four printable
+  // characters, as in a zero-filled tail, or there are more than
+  // pack_chunks_max chunks): the
   // whole chunks before the fault are indexed, `fault` says what is wrong,
   // and "ERROR: <path> is damaged: <fault>" was logged at level 2.
   int32_t error;

@@ -1,9 +1,14 @@
 // pack/writer.cpp - chunk and pack assembly for tools and tests.
 #include "pack/writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/file.h"
 #include "pack/chunk.h"
 
 void put_u16(byte_block& out, uint16_t v) {
@@ -85,22 +90,37 @@ int pack_builder::save(const std::string& path) const {
   return write_file_atomic(path, bytes.data(), bytes.size());
 }
 
-bool read_file(const std::string& path, byte_block& out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+bool read_file(const std::string& path, byte_block& out, const char** why) {
+  FILE* f = open_regular_file(path.c_str(), why);
   if (!f) return false;
   out.clear();
   uint8_t buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
   const bool ok = !std::ferror(f);
+  if (!ok && why) *why = std::strerror(errno);
   std::fclose(f);
   return ok;
 }
 
 int write_file_atomic(const std::string& path, const void* data, size_t size) {
-  const std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return -1;
+  // A temporary name of this process's own, created here and nowhere else,
+  // so two writers of one file never share a temporary file.
+  static unsigned counter = 0;
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tmp = path + "." + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".tmp";
+    fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) return -1;
+  }
+  if (fd < 0) return -1;
+  FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    close(fd);
+    std::remove(tmp.c_str());
+    return -1;
+  }
   const bool ok = (size == 0 || std::fwrite(data, 1, size, f) == size) && std::fflush(f) == 0;
   if (std::fclose(f) != 0 || !ok) {
     std::remove(tmp.c_str());

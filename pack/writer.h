@@ -36,7 +36,10 @@ struct pack_builder {
   int save(const std::string& path) const;
 };
 
-// Reads a whole file. Returns false when it cannot be read.
-bool read_file(const std::string& path, byte_block& out);
-// Writes a whole file through a temporary file and a rename. 0 or -1.
+// Reads a whole regular file (base/file.h: a FIFO, device or directory is
+// refused without blocking). Returns false when it cannot be read, with
+// `*why` (when given) saying why.
+bool read_file(const std::string& path, byte_block& out, const char** why = nullptr);
+// Writes a whole file through a temporary file of its own (created
+// exclusively) and a rename. 0 or -1.
 int write_file_atomic(const std::string& path, const void* data, size_t size);

@@ -24,6 +24,8 @@ void plat_set_window_state(const plat_window_state& state);
 int plat_get_window_state(plat_window_state* out);
 
 // Uses `dir` as the per-user data directory (plat_user_dir) instead of the
-// system's one; it is created if needed when first asked for. nullptr goes
-// back to the system's directory.
-void plat_set_user_dir(const char* dir);
+// system's one, creating it with its parents. nullptr goes back to the
+// system's directory. Returns 0, or -1 after printing why on stderr (the
+// path is too long, cannot be created, is not a directory or cannot be
+// written in); the system's directory is then not used either.
+int plat_set_user_dir(const char* dir);

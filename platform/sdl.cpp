@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -533,7 +534,6 @@ int plat_user_dir(char* out, size_t cap) {
     const size_t n = std::strlen(g.user_dir);
     const bool slash = g.user_dir[n - 1] == '/';
     if (n + (slash ? 0 : 1) + 1 > cap) return -1;
-    mkdir(g.user_dir, 0755);  // an existing directory is fine
     std::memcpy(out, g.user_dir, n);
     if (!slash) out[n] = '/';
     out[n + (slash ? 0 : 1)] = '\0';
@@ -558,9 +558,48 @@ int plat_get_window_state(plat_window_state* out) {
   return 0;
 }
 
-void plat_set_user_dir(const char* dir) {
+int plat_set_user_dir(const char* dir) {
   g.user_dir[0] = '\0';
-  if (dir && std::strlen(dir) < sizeof g.user_dir) std::strcpy(g.user_dir, dir);
+  if (!dir) return 0;
+  const size_t n = std::strlen(dir);
+  // Room for the '/' and a file name such as "save.000.<pid>-<n>.tmp".
+  if (n + 64 > sizeof g.user_dir) {
+    log_message(log_error, "talvex: --data-dir: the path is too long (%zu bytes; at most %zu)", n,
+                sizeof g.user_dir - 64);
+    return -1;
+  }
+  // Created with its parents, as mkdir -p would.
+  char path[sizeof g.user_dir];
+  std::memcpy(path, dir, n + 1);
+  bool created = false;
+  for (size_t i = 1; i <= n; ++i) {
+    if (path[i] != '/' && path[i] != '\0') continue;
+    const char keep = path[i];
+    path[i] = '\0';
+    if (mkdir(path, 0755) == 0) {
+      created = true;
+    } else if (errno != EEXIST) {
+      log_message(log_error, "talvex: --data-dir: cannot create %s: %s", path, std::strerror(errno));
+      return -1;
+    }
+    path[i] = keep;
+  }
+  if (created) log_message(log_error, "talvex: --data-dir: created %s", dir);
+  struct stat info;
+  if (stat(dir, &info) != 0) {
+    log_message(log_error, "talvex: --data-dir: cannot use %s: %s", dir, std::strerror(errno));
+    return -1;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    log_message(log_error, "talvex: --data-dir: not a directory: %s", dir);
+    return -1;
+  }
+  if (access(dir, W_OK | X_OK) != 0) {
+    log_message(log_error, "talvex: --data-dir: cannot write in %s: %s", dir, std::strerror(errno));
+    return -1;
+  }
+  std::memcpy(g.user_dir, dir, n + 1);
+  return 0;
 }
 
 int plat_audio_open(plat_audio_refill refill) {

@@ -98,6 +98,12 @@ make_seeds() {
       { chunk PFHD "" "$(bytes talvex)"; chunk RAWD "Raw" "$(bytes 0123456789)"
         chunk IMAG "Pic" "$(bytes 'HEAD\x04\x00\x00\x00\x00')"; } >"$d/three"
       if [ -f "$content_build/talvex.pak" ]; then head -c 32768 "$content_build/talvex.pak" >"$d/pak_head"; fi
+      # The regression case below: a header, then 100,000 empty RAWD chunks
+      # of 12 bytes each (1.2 MB), doubled up from one chunk.
+      mkdir -p "$fuzz_build/regress/$t"
+      printf 'RAWD\x00\x00\x00\x00\x01\x00\x00\x00' >"$tmp/chunks"
+      for _ in $(seq 17); do cat "$tmp/chunks" "$tmp/chunks" >"$tmp/twice"; mv "$tmp/twice" "$tmp/chunks"; done
+      { chunk PFHD "" "$(bytes talvex)"; head -c 1200000 "$tmp/chunks"; } >"$fuzz_build/regress/$t/many_empty_chunks"
       ;;
     fuzz_image)
       copy_some "$d" "$res"/Ball_*.IMAG "$res"/Button_*.IMAG "$res"/Font_Small.IMAG
@@ -183,7 +189,14 @@ make_seeds "$target"
 corpus=$fuzz_build/corpus/$target
 findings=$fuzz_build/findings/$target
 mkdir -p "$corpus" "$findings"
-echo "== $target for ${seconds}s (seeds: $(ls "$fuzz_build/seeds/$target" | wc -l))"
 cd "$fuzz_build"
+# Regression cases, each run once before fuzzing with a generous time limit:
+# they are larger than the fuzzer's own inputs (a pack of 100,000 chunks
+# once took minutes to open, its table growing by 64 entries at a time).
+if [ -d "regress/$target" ]; then
+  echo "== $target: regression cases"
+  "./$target" -timeout=30 -rss_limit_mb=2048 regress/"$target"/*
+fi
+echo "== $target for ${seconds}s (seeds: $(ls "seeds/$target" | wc -l))"
 exec "./$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=262144 \
   -print_final_stats=1 -artifact_prefix="$root/$findings/" "$root/$corpus" "$root/$fuzz_build/seeds/$target"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -22,17 +23,17 @@ int join(int (*dir_of)(char*, size_t), const char* name, char* out, size_t cap) 
 }
 
 // Appends dir (length n, a '/' added when missing), `sub` and `name` as the
-// next place, unless it does not fit or is already there.
+// next place, unless it is already there.
 void add_place(pack_places* out, const char* dir, size_t n, const char* sub, const char* name) {
-  if (out->count >= pack_places_max || n == 0) return;
-  char path[pack_path_max];
-  const bool slash = dir[n - 1] == '/';
-  const int written = std::snprintf(path, sizeof path, "%.*s%s%s%s", static_cast<int>(n), dir, slash ? "" : "/",
-                                    sub, name);
-  if (written < 0 || static_cast<size_t>(written) >= sizeof path) return;
-  for (int i = 0; i < out->count; ++i)
-    if (std::strcmp(out->path[i], path) == 0) return;
-  std::memcpy(out->path[out->count++], path, static_cast<size_t>(written) + 1);
+  if (n == 0) return;
+  std::string path(dir, n);
+  if (dir[n - 1] != '/') path += '/';
+  path += sub;
+  path += name;
+  for (const std::string& p : out->path)
+    if (p == path) return;
+  out->path.push_back(path);
+  out->count = static_cast<int>(out->path.size());
 }
 
 }  // namespace
@@ -42,6 +43,8 @@ int userpath(const char* name, char* out, size_t cap) { return join(plat_user_di
 
 int pack_search_places(const char* exe_dir, const char* data_dirs, const char* name, pack_places* out) {
   out->count = 0;
+  out->path.clear();
+  out->why.clear();
   if (exe_dir && exe_dir[0]) {
     size_t n = std::strlen(exe_dir);
     add_place(out, exe_dir, n, "", name);
@@ -62,12 +65,15 @@ int pack_search_places(const char* exe_dir, const char* data_dirs, const char* n
   return out->count;
 }
 
-int find_pack(const pack_places& places) {
+int find_pack(pack_places& places) {
+  places.why.clear();
   for (int i = 0; i < places.count; ++i) {
-    if (FILE* f = std::fopen(places.path[i], "rb")) {
+    const char* why = nullptr;
+    if (FILE* f = open_regular_file(places.path[static_cast<size_t>(i)].c_str(), &why)) {
       std::fclose(f);
       return i;
     }
+    places.why.emplace_back(why ? why : "cannot be opened");
   }
   return -1;
 }

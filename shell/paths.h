@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // The executable's directory followed by `name`.
 int makepath(const char* name, char* out, size_t cap);
@@ -21,16 +23,19 @@ int userpath(const char* name, char* out, size_t cap);
 //      still works;
 //   3. talvex/ under each absolute directory of `data_dirs`, a list
 //      separated by ':' as in XDG_DATA_DIRS (nullptr or empty: the default
-//      "/usr/local/share/:/usr/share/").
-// A place whose path would not fit, or that repeats an earlier one, is
-// left out. Returns the number of places.
-constexpr int pack_places_max = 16;
-constexpr size_t pack_path_max = 1024;
+//      "/usr/local/share/:/usr/share/"), every one of them.
+// A place that repeats an earlier one is left out. Returns the number of
+// places. Called once at start-up (the lists are allocated).
+constexpr size_t pack_path_max = 1024;  // the executable's directory
 struct pack_places {
   int count;
-  char path[pack_places_max][pack_path_max];
+  std::vector<std::string> path;
+  // After find_pack: why each place tried was not taken ("no such file",
+  // "a FIFO, not a regular file", ...), one per place before the one found.
+  std::vector<std::string> why;
 };
 int pack_search_places(const char* exe_dir, const char* data_dirs, const char* name, pack_places* out);
 
-// The index of the first place holding a readable file, or -1.
-int find_pack(const pack_places& places);
+// The index of the first place holding a regular file that can be opened
+// (checked without blocking), or -1; `why` says what each place tried held.
+int find_pack(pack_places& places);

@@ -27,10 +27,12 @@ void fresh_profile(profile* p) {
 }
 
 // Why a file's bytes are not a valid record of `size` bytes, or nullptr.
-const char* damage(long got, size_t size, const uint8_t* bytes) {
-  if (got == -2) return "not a readable file";
+// `unreadable` is read_user_file's reason for -2; `longer_ok` accepts bytes
+// after the record (they are dropped at the next save).
+const char* damage(long got, size_t size, const uint8_t* bytes, const char* unreadable, bool longer_ok = false) {
+  if (got == -2) return unreadable ? unreadable : "not a readable file";
   if (got < static_cast<long>(size)) return "too short";
-  if (got > static_cast<long>(size)) return "too long";
+  if (got > static_cast<long>(size) && !longer_ok) return "too long";
   if (read_i32le(bytes) != save_version) return "unknown version";
   return nullptr;
 }
@@ -48,9 +50,10 @@ int read_profile(int slot, profile* p, const char** why) {
   char name[16];
   profile_file_name(slot, name, sizeof name);
   uint8_t bytes[sizeof(profile)];
-  const long got = read_user_file(name, bytes, sizeof bytes);
+  const char* unreadable = nullptr;
+  const long got = read_user_file(name, bytes, sizeof bytes, &unreadable);
   if (got == -1) return -1;
-  *why = damage(got, sizeof bytes, bytes);
+  *why = damage(got, sizeof bytes, bytes, unreadable);
   if (*why) return -2;
   std::memcpy(p, bytes, sizeof bytes);
   return 0;
@@ -69,12 +72,16 @@ int clear_slot_for_writing(int slot) {
 
 }  // namespace
 
+// A settings file is the 12 bytes of any file that starts with the version:
+// bytes after them are dropped at the next save. Shorter files and other
+// versions are damaged.
 void settings_load() {
   game_settings = settings{save_version, 0, 0};
   uint8_t bytes[sizeof(settings)];
-  const long got = read_user_file("config.dat", bytes, sizeof bytes);
+  const char* unreadable = nullptr;
+  const long got = read_user_file("config.dat", bytes, sizeof bytes, &unreadable);
   if (got == -1) return;  // the first run: the defaults
-  if (const char* why = damage(got, sizeof bytes, bytes)) {
+  if (const char* why = damage(got, sizeof bytes, bytes, unreadable, true)) {
     keep_user_file_aside("config.dat", why);
     return;
   }
@@ -85,9 +92,10 @@ void settings_load() {
 int settings_save() {
   // A damaged file that could not be kept aside at start-up is not replaced.
   uint8_t bytes[sizeof(settings)];
-  const long got = read_user_file("config.dat", bytes, sizeof bytes);
+  const char* unreadable = nullptr;
+  const long got = read_user_file("config.dat", bytes, sizeof bytes, &unreadable);
   if (got != -1) {
-    if (const char* why = damage(got, sizeof bytes, bytes)) {
+    if (const char* why = damage(got, sizeof bytes, bytes, unreadable, true)) {
       if (keep_user_file_aside("config.dat", why) != 0) return -1;
     }
   }

@@ -36,8 +36,10 @@ static_assert(sizeof(profile) == 1064);
 extern settings game_settings;
 
 // Reads "config.dat"; a missing file gives the defaults (514, music on,
-// effects on). A file that is not 12 bytes starting with 514 is moved aside
-// ("config.dat.bad", with a line on stderr) and gives the defaults; a switch
+// effects on). The first 12 bytes of a file that starts with 514 are read
+// (any bytes after them are dropped at the next save); a shorter file or one
+// of another version is moved aside ("config.dat.bad", with a line on
+// stderr) and gives the defaults; a switch
 // word other than 0 or 1 takes its default, 0.
 void settings_load();
 // Writes "config.dat" (in one piece). Called whenever the options screen

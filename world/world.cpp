@@ -2,7 +2,9 @@
 // loader.
 #include "world/world.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "base/check.h"
@@ -20,6 +22,24 @@ thread_local int scene_image_count;
 thread_local int level_outcome;
 
 namespace {
+
+// Records a level's loader skipped: counted, the first one kept for the
+// error line at the end of the load, each one a warning.
+int g_skipped = 0;
+char g_first_skip[256];
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+void skipped_record(const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  log_message(log_warning, "%s", text);
+  if (g_skipped++ == 0) std::memcpy(g_first_skip, text, sizeof text);
+}
 
 // Single precision to an integer, truncating toward zero; values beyond the
 // 32-bit range stop at its ends.
@@ -40,7 +60,7 @@ fixed rope_distance(const node* a, const node* b) {
 int record_count(const char* chunk, uint32_t size, uint32_t record_size) {
   uint32_t n = size / record_size;
   if (n > static_cast<uint32_t>(world_slots)) {
-    log_message(log_warning, "load_level: %s holds %u records; those past %d are skipped", chunk,
+    skipped_record("load_level: %s holds %u records; those past %d are skipped", chunk,
                 n, world_slots);
     n = world_slots;
   }
@@ -53,12 +73,12 @@ void load_nodes(const uint8_t* data, uint32_t size) {
     const node_record r = read_node_record(data + static_cast<size_t>(i) * nods_record_size);
     if (r.kind < 0) continue;
     if (r.kind >= node_kind_count) {
-      log_message(log_warning, "load_level: node %d has kind %d beyond the catalogue; skipped", i,
+      skipped_record("load_level: node %d has kind %d beyond the catalogue; skipped", i,
                   r.kind);
       continue;
     }
     if (r.rig >= world_slots) {
-      log_message(log_warning, "load_level: node %d names rig %d beyond the table; skipped", i,
+      skipped_record("load_level: node %d names rig %d beyond the table; skipped", i,
                   r.rig);
       continue;
     }
@@ -75,7 +95,7 @@ void load_rigs(const uint8_t* data, uint32_t size) {
     const rig_record r = read_rig_record(data + static_cast<size_t>(i) * rigs_record_size);
     if (r.kind < 0) continue;
     if (r.kind >= rig_kind_count) {
-      log_message(log_warning, "load_level: rig %d has kind %d beyond the catalogue; skipped", i,
+      skipped_record("load_level: rig %d has kind %d beyond the catalogue; skipped", i,
                   r.kind);
       continue;
     }
@@ -89,7 +109,7 @@ void load_images(const uint8_t* data, uint32_t size) {
     const image_record r = read_image_record(data + static_cast<size_t>(i) * imgs_record_size);
     if (r.kind < 0) continue;
     if (r.kind >= scene_image_kind_count) {
-      log_message(log_warning,
+      skipped_record(
                   "load_level: scene image %d has kind %d beyond the catalogue; skipped", i, r.kind);
       continue;
     }
@@ -115,14 +135,14 @@ void load_ropes(const uint8_t* data, uint32_t size) {
     const rope_record r = read_rope_record(data + static_cast<size_t>(i) * strs_record_size);
     if (r.kind < 0) continue;
     if (r.kind >= rope_kind_count) {
-      log_message(log_warning, "load_level: rope %d has kind %d beyond the catalogue; skipped", i,
+      skipped_record("load_level: rope %d has kind %d beyond the catalogue; skipped", i,
                   r.kind);
       continue;
     }
     node* na = node_in_slot(r.a);
     node* nb = node_in_slot(r.b);
     if (!na || !nb) {
-      log_message(log_warning, "load_level: rope %d joins nodes %d and %d, not both present; skipped",
+      skipped_record("load_level: rope %d joins nodes %d and %d, not both present; skipped",
                   i, r.a, r.b);
       continue;
     }
@@ -159,7 +179,7 @@ void build_from_chunks(zu_chunkreader& reader) {
       continue;
     }
     if (*seen) {
-      log_message(log_warning, "load_level: a second %c%c%c%c chunk is ignored",
+      skipped_record("load_level: a second %c%c%c%c chunk is ignored",
                   static_cast<char>(tag), static_cast<char>(tag >> 8),
                   static_cast<char>(tag >> 16), static_cast<char>(tag >> 24));
       continue;
@@ -318,6 +338,7 @@ void clear_world() {
 
 int load_level(int level_number, const uint8_t* buffer, uint32_t length) {
   clear_world();
+  g_skipped = 0;
   zu_packres* res = nullptr;
   zu_chunkreader reader{buffer, 0, buffer ? length : 0};
   if (level_number != 0) {
@@ -337,8 +358,16 @@ int load_level(int level_number, const uint8_t* buffer, uint32_t length) {
     result = 0;
   }
   if (res) freeres(res);
+  if (g_skipped > 0) {
+    char which[32];
+    std::snprintf(which, sizeof which, level_number != 0 ? "level_%d" : "the level", level_number);
+    log_message(log_error, "ERROR: %s is damaged: %d record%s skipped (the first: %s)", which, g_skipped,
+                g_skipped == 1 ? "" : "s", g_first_skip + std::strlen("load_level: "));
+  }
   return result;
 }
+
+int level_skipped_records() { return g_skipped; }
 
 // ---- adding objects -------------------------------------------------------
 

@@ -98,8 +98,11 @@ extern thread_local int level_outcome;
 // would break the tables (a kind beyond its catalogue table, a rope end
 // naming an empty or missing node slot, a rig index of 256 or more, records
 // past the 256th) are skipped with a warning; a chunk that occurs a second
-// time is ignored.
+// time is ignored. When any was, one error line (so it reaches stderr) says
+// "ERROR: level_<n> is damaged: <k> records skipped (the first: <why>)".
 int load_level(int level_number, const uint8_t* buffer, uint32_t length);
+// How many records the last load_level skipped or ignored.
+int level_skipped_records();
 // Frees every object (running node_removed on each node) and zeroes the counts.
 void clear_world();
 // Checks the tables against the rules above: counts within 0..256, no

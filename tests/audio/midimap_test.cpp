@@ -84,6 +84,21 @@ TEST_F(midimap, other_lines_are_reported_and_skipped) {
   EXPECT_EQ(log.texts(log_error), expected);
 }
 
+// A binary file in the map's place: its bytes are shown escaped, never raw,
+// and after a few lines the rest are only counted.
+TEST_F(midimap, binary_lines_are_shown_escaped_and_bounded) {
+  log_capture log;
+  std::string binary = "\x01\xff\x7f bin\n";
+  for (int i = 0; i < 20; ++i) binary += "junk" + std::to_string(i) + "\n";
+  load(binary);
+  const std::vector<std::string> errors = log.texts(log_error);
+  ASSERT_EQ(errors.size(), 2u * 8 + 1);
+  EXPECT_EQ(errors[1], "  \\x01\\xFF\\x7F bin");
+  EXPECT_EQ(errors.back(), "zu_midi_loadmap() 13 more lines could not be parsed.");
+  for (const std::string& e : errors)
+    for (char c : e) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << e;
+}
+
 TEST_F(midimap, missing_samples_leave_the_program_silent) {
   load("program9 = Nowhere repeat\n");
   EXPECT_EQ(sample(9), nullptr);

@@ -16,8 +16,8 @@ set(cases
   "stray argument|level1|2|^$|^talvex: unexpected argument 'level1'\nUsage: talvex"
   "scale 0|--scale,0|2|^$|^talvex: --scale wants a whole number from 1 to 16, not '0'\n$"
   "missing value|--scale|2|^$|^talvex: --scale needs a value\n$"
-  "missing pack|--pack,${WORK}/none.pak|2|^$|^talvex: --pack: no such file: [^\n]*none.pak\n$"
-  "pack is a directory|--pack,${WORK}|2|^$|^talvex: --pack: no such file: [^\n]*\n$"
+  "missing pack|--pack,${WORK}/none.pak|2|^$|^talvex: --pack: cannot use [^\n]*none.pak: no such file\n$"
+  "pack is a directory|--pack,${WORK}|2|^$|^talvex: --pack: cannot use [^\n]*: a directory, not a file\n$"
   "data dir is a file|--data-dir,${WORK}/a-file|2|^$|^talvex: --data-dir: not a directory: [^\n]*a-file\n$")
 foreach(c ${cases})
   string(REPLACE "|" ";" fields "${c}")

@@ -1,6 +1,8 @@
 // The pack parser and the registry: header, indexing, lookups, life cycle.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -213,7 +215,7 @@ TEST_F(PackTest, MissingFileLogsTwoErrorLines) {
   EXPECT_EQ(reg.addpack(path.c_str()), -1);
   EXPECT_EQ(reg.pack_count(), 0);
   EXPECT_TRUE(logged(log_error, "ERROR[zu_packparser::zu_packparser()]:"));
-  EXPECT_TRUE(logged(log_error, "  Couldn't Open " + path));
+  EXPECT_TRUE(logged(log_error, "  Couldn't Open " + path + ": no such file"));
 }
 
 TEST_F(PackTest, EmptyPackFindsNothing) {
@@ -235,6 +237,12 @@ TEST_F(PackTest, DamagedPacksAreRefusedWithTheFileAndTheFault) {
   huge_size[whole + 7] = 0xFF;
   byte_block long_name = p.bytes;
   long_name[whole + 8] = 250;  // the name runs past the end of the file
+  byte_block zero_tail = cut_at(whole);  // a copy cut short, its end zero-filled
+  zero_tail.resize(zero_tail.size() + 4096, 0);
+  byte_block bad_tag = p.bytes;
+  bad_tag[whole + 1] = 0x01;  // "R\x01WD"
+  byte_block too_many = cut_at(whole);  // one chunk more than a pack may hold
+  for (int64_t i = 0; i < pack_chunks_max; ++i) append_chunk(too_many, type_rawd, "", nullptr, 0);
   struct damaged_case {
     const char* what;
     byte_block bytes;
@@ -248,6 +256,9 @@ TEST_F(PackTest, DamagedPacksAreRefusedWithTheFileAndTheFault) {
       {"three bytes", bytes_of("PFH"), "chunk header is cut short at offset 0"},
       {"size beyond the file", huge_size, "past the end of the file"},
       {"name beyond the file", long_name, "chunk name is cut short"},
+      {"zeros after a whole chunk", zero_tail, "it is zeros from offset 28 on, where a chunk should start"},
+      {"a tag that is not four letters", bad_tag, "the chunk at offset 28 has no tag of four letters"},
+      {"more chunks than a pack holds", too_many, "it holds more than 16384 chunks"},
   };
   for (const damaged_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -259,7 +270,9 @@ TEST_F(PackTest, DamagedPacksAreRefusedWithTheFileAndTheFault) {
       EXPECT_EQ(parser.error, -2);
       EXPECT_NE(parser.fault.find(c.fault), std::string::npos) << parser.fault;
       const bool kept_whole = c.bytes.size() >= whole;
-      EXPECT_EQ(parser.entries.size(), kept_whole ? 1u : 0u);
+      if (c.bytes != too_many) {
+        EXPECT_EQ(parser.entries.size(), kept_whole ? 1u : 0u);
+      }
     }
     log_.clear();
     zu_packsystem reg;
@@ -271,12 +284,48 @@ TEST_F(PackTest, DamagedPacksAreRefusedWithTheFileAndTheFault) {
   }
 }
 
-TEST_F(PackTest, ADirectoryIsNotAPack) {
+// Only a regular file is a pack: anything else is refused at once, with what
+// it is, and never read (a FIFO with no writer would block the open, and
+// /dev/zero would be read for ever).
+TEST_F(PackTest, OnlyARegularFileIsAPack) {
+  const std::string fifo = (dir_ / "fifo.pak").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  struct special_case {
+    std::string path;
+    const char* what;
+  } const cases[] = {
+      {dir_.string(), "a directory, not a file"},
+      {fifo, "a FIFO, not a regular file"},
+      {"/dev/zero", "a character device, not a regular file"},
+      {(dir_ / "none.pak").string(), "no such file"},
+  };
+  for (const special_case& c : cases) {
+    SCOPED_TRACE(c.path);
+    log_.clear();
+    zu_packsystem reg;
+    EXPECT_EQ(reg.addpack(c.path.c_str()), -1);
+    EXPECT_EQ(reg.pack_count(), 0);
+    EXPECT_TRUE(logged(log_error, "  Couldn't Open " + c.path + ": " + c.what));
+  }
+}
+
+// A pack of as many small chunks as a pack may hold is indexed whole: every
+// chunk a resource, the table sorted, the header read.
+TEST_F(PackTest, ManySmallChunksAreAllIndexed) {
+  pack_builder p;
+  p.header("many");
+  size_t needle_at = 0;
+  for (int64_t i = 1; i < pack_chunks_max; ++i) {
+    if (i == 7654) needle_at = p.bytes.size();
+    append_chunk(p.bytes, type_rawd, i == 7654 ? "needle" : "", nullptr, 0);
+  }
   zu_packsystem reg;
-  const int result = reg.addpack(dir_.string().c_str());
-  EXPECT_LT(result, 0);
-  EXPECT_EQ(reg.pack_count(), 0);
-  EXPECT_FALSE(log_.lines().empty());
+  ASSERT_EQ(reg.addpack(write("m.pak", p.bytes).c_str()), 0);
+  EXPECT_EQ(reg.pack(0)->entries.size(), static_cast<size_t>(pack_chunks_max));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reg.pack(0)->header), 4), "many");
+  const zu_packres* needle = reg.getres(type_rawd, "needle");
+  ASSERT_NE(needle, nullptr);
+  EXPECT_EQ(needle->offset, needle_at + chunk_data_offset(7));
 }
 
 TEST_F(PackTest, TypesRegisteredAfterThePackAreNotIndexed) {

@@ -1,6 +1,9 @@
 // Frame services on the headless backend: clock, event queue, pump, darken.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -173,10 +176,10 @@ TEST_F(FrameTest, PathsAreBoundedAndUseTheirDirectories) {
 using places = std::vector<std::string>;
 
 places search(const char* exe_dir, const char* data_dirs) {
-  static pack_places p;  // 16 KiB
+  pack_places p;
   places out;
   const int n = pack_search_places(exe_dir, data_dirs, "talvex.pak", &p);
-  for (int i = 0; i < n; ++i) out.emplace_back(p.path[i]);
+  for (int i = 0; i < n; ++i) out.emplace_back(p.path[static_cast<size_t>(i)]);
   EXPECT_EQ(n, p.count);
   return out;
 }
@@ -207,12 +210,20 @@ TEST(PackSearch, PlacesInOrder) {
     EXPECT_EQ(search(c.exe_dir, c.data_dirs), c.want) << c.exe_dir << " | " << (c.data_dirs ? c.data_dirs : "null");
 }
 
-TEST(PackSearch, TooManyOrTooLongPlacesAreLeftOut) {
+// Every entry of a long list is searched, the last one too, and a path
+// longer than the system allows is still listed (opening it then fails with
+// the system's reason).
+TEST(PackSearch, EveryEntryOfALongListIsSearched) {
   std::string many;
-  for (int i = 0; i < 40; ++i) many += "/d" + std::to_string(i) + ":";
-  EXPECT_EQ(search("/g/", many.c_str()).size(), static_cast<size_t>(pack_places_max));
-  const std::string deep = "/" + std::string(pack_path_max, 'x') + ":/short";
-  EXPECT_EQ(search("", deep.c_str()), (places{"/short/talvex/talvex.pak"}));
+  for (int i = 0; i < 400; ++i) many += "/d" + std::to_string(i) + ":";
+  many += "/last";
+  const places found = search("/g/", many.c_str());
+  ASSERT_EQ(found.size(), 2u + 401u);
+  EXPECT_EQ(found.back(), "/last/talvex/talvex.pak");
+  const std::string deep = "/" + std::string(5000, 'x') + ":/short";
+  const places two = search("", deep.c_str());
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[1], "/short/talvex/talvex.pak");
 }
 
 TEST(PackSearch, FindsTheFirstReadableFile) {
@@ -229,12 +240,35 @@ TEST(PackSearch, FindsTheFirstReadableFile) {
     const char* file;
     int found;
   } const steps[] = {{nullptr, -1}, {"data/talvex/talvex.pak", 2}, {"share/talvex/talvex.pak", 1}, {"bin/talvex.pak", 0}};
-  static pack_places p;
+  pack_places p;
   for (const step& s : steps) {
     if (s.file) std::fclose(std::fopen((root / s.file).c_str(), "wb"));
     pack_search_places(exe.c_str(), data.c_str(), "talvex.pak", &p);
     EXPECT_EQ(find_pack(p), s.found) << (s.file ? s.file : "none");
   }
+  fs::remove_all(root);
+}
+
+// A FIFO or a directory where the pack should be is passed over at once
+// (opening a FIFO with no writer for reading would wait for ever), and what
+// each place held is kept for the list of places tried.
+TEST(PackSearch, SpecialFilesArePassedOverWithTheirReason) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("talvex_pack_special_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "share/talvex/talvex.pak");
+  fs::create_directories(root / "data/talvex");
+  ASSERT_EQ(mkfifo((root / "bin/talvex.pak").c_str(), 0644), 0);
+  std::fclose(std::fopen((root / "data/talvex/talvex.pak").c_str(), "wb"));
+  pack_places p;
+  pack_search_places(((root / "bin").string() + "/").c_str(), (root / "data").c_str(), "talvex.pak", &p);
+  EXPECT_EQ(find_pack(p), 2);
+  EXPECT_EQ(p.why, (std::vector<std::string>{"a FIFO, not a regular file", "a directory, not a file"}));
+  fs::remove(root / "data/talvex/talvex.pak");
+  EXPECT_EQ(find_pack(p), -1);
+  ASSERT_EQ(p.why.size(), 3u);
+  EXPECT_EQ(p.why[2], "no such file");
   fs::remove_all(root);
 }
 

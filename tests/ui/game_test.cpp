@@ -91,19 +91,32 @@ TEST_F(Game, FirstRunCreatesFourProfilesAndSettingsAfterANormalExit) {
 }
 
 TEST_F(Game, QuitDuringTheLogoWritesNoSettings) {
-  // Not a settings record (16 bytes): it is moved aside at start-up, and any
-  // write at the end would leave a new config.dat.
-  const std::vector<uint8_t> config = words({514, 1, 1, 99});
-  std::ofstream(dirs.data_dir + "config.dat", std::ios::binary)
-      .write(reinterpret_cast<const char*>(config.data()), static_cast<std::streamsize>(config.size()));
-  // A release before 20000 ticks is ignored; then the quit message.
-  const shot_run_result r = run("wait 10\ntap 120 160\nwait 20\nshot logo\nquit\nwait 50\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.frames, 31);
-  EXPECT_FALSE(data_exists("config.dat"));
-  EXPECT_EQ(data_file("config.dat.bad"), config);
-  EXPECT_FALSE(data_exists("save.000"));
-  EXPECT_EQ(pixel(r.shots.at("logo"), 120, 160), placeholder_colour("Logo_Screen"));
+  // Another version is moved aside at start-up; a record with bytes after its
+  // 12 is read and left as it is. Either way a write at the end would leave
+  // a new config.dat.
+  struct logo_case {
+    std::vector<uint8_t> config;
+    bool kept_aside;
+  } const cases[] = {{words({513, 1, 1}), true}, {words({514, 1, 1, 99}), false}};
+  for (const logo_case& c : cases) {
+    SCOPED_TRACE(c.config.size());
+    fs::remove(dirs.data_dir + "config.dat.bad");
+    std::ofstream(dirs.data_dir + "config.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.config.data()), static_cast<std::streamsize>(c.config.size()));
+    // A release before 20000 ticks is ignored; then the quit message.
+    const shot_run_result r = run("wait 10\ntap 120 160\nwait 20\nshot logo\nquit\nwait 50\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.frames, 31);
+    if (c.kept_aside) {
+      EXPECT_FALSE(data_exists("config.dat"));
+      EXPECT_EQ(data_file("config.dat.bad"), c.config);
+    } else {
+      EXPECT_EQ(data_file("config.dat"), c.config);
+      EXPECT_FALSE(data_exists("config.dat.bad"));
+    }
+    EXPECT_FALSE(data_exists("save.000"));
+    EXPECT_EQ(pixel(r.shots.at("logo"), 120, 160), placeholder_colour("Logo_Screen"));
+  }
 }
 
 TEST_F(Game, MissingPackEndsWithAFailureAndWritesNothing) {
@@ -195,6 +208,24 @@ TEST_F(Game, AfterTheLastLevelTheEndOfGameScreenThenTheTitle) {
       run(to_player_select + new_player_button + "shot options\n" + begin_button + "wait 20\nshot after_begin\n" +
           back_and_yes);
   EXPECT_EQ(later.shots.at("after_begin"), later.shots.at("options"));
+}
+
+// The last level's fade-out leaves the music at 1/128 of full volume, which
+// rounds every channel to silence; the closing song must still be heard.
+// Effects are off, so any sound at the end is the song.
+TEST_F(Game, TheEndOfGameSongIsHeard) {
+  write_profile_file(dirs.data_dir, 0, make_profile("Zed", 50));
+  {
+    const std::vector<uint8_t> effects_off = words({514, 0, 1});
+    std::ofstream(dirs.data_dir + "config.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(effects_off.data()), static_cast<std::streamsize>(effects_off.size()));
+  }
+  const shot_run_result r =
+      run(to_player_select + new_player_button + win_the_level + "wait 20\nshot endgame\nwait 90\nquit\n");
+  ASSERT_EQ(pixel(r.shots.at("endgame"), 120, 160), placeholder_colour("Endgame"));
+  const size_t second = 22050;
+  ASSERT_GT(r.audio.size(), second);
+  EXPECT_FALSE(silent(r.audio, r.audio.size() - second, r.audio.size()));
 }
 
 TEST_F(Game, TicksPerFrameSetTheGameClock) {

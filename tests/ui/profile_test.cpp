@@ -2,6 +2,11 @@
 // writes that replace a file in one piece or leave it whole.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +36,15 @@ class ProfileFiles : public ::testing::Test {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   bool logged_error() const { return log.any(log_error); }
+  // The temporary files "<name>.*.tmp" in the data directory.
+  std::vector<std::string> temporaries(const std::string& name) const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dirs.data_dir)) {
+      const std::string f = e.path().filename().string();
+      if (f.rfind(name + ".", 0) == 0 && f.size() > 4 && f.compare(f.size() - 4, 4, ".tmp") == 0) out.push_back(f);
+    }
+    return out;
+  }
   ui_dirs dirs;
   log_capture log;
 };
@@ -63,7 +77,7 @@ TEST_F(ProfileFiles, SettingsDefaultsForMissingOrForeignFileAndRoundTrip) {
   game_settings.effects_off = 1;
   ASSERT_EQ(settings_save(), 0);
   EXPECT_EQ(file_bytes(dirs.data_dir + "config.dat"), words({514, 1, 1}));
-  EXPECT_FALSE(std::filesystem::exists(dirs.data_dir + "config.dat.tmp"));
+  EXPECT_TRUE(temporaries("config.dat").empty());
 }
 
 TEST_F(ProfileFiles, LoadCreatesFreshProfilesForMissingAndForeignFiles) {
@@ -152,17 +166,31 @@ TEST_F(ProfileFiles, EarlierKeptFilesAreNeverReplaced) {
   EXPECT_EQ(file_bytes(dirs.data_dir + "save.002.bad1"), words({2}));
   EXPECT_EQ(file_bytes(dirs.data_dir + "save.002.bad2"), words({513}));
 
-  // With every spare name taken the damaged file stays, and no save may
-  // replace it.
-  write_raw("save.002", words({513, 9}));
-  for (int n = 0; n < 100; ++n)
+  // With all ten names taken the oldest copy goes and the others move down
+  // one, so the damaged file is still kept and the save goes through.
+  for (int n = 0; n < kept_aside_max; ++n)
     write_raw(n == 0 ? "save.002.bad" : "save.002.bad" + std::to_string(n), words({n}));
+  write_raw("save.002", words({513, 9}));
   log.clear();
-  EXPECT_EQ(profile_load(&p, 2), -1);
+  EXPECT_EQ(profile_load(&p, 2), 0);
   EXPECT_EQ(p.name[0], 0);
-  EXPECT_EQ(profile_save(&p, 2), -1);
-  EXPECT_EQ(file_bytes(dirs.data_dir + "save.002"), words({513, 9}));
-  EXPECT_TRUE(log.has_part(log_error, "could not be kept aside"));
+  for (int n = 0; n < kept_aside_max - 1; ++n)
+    EXPECT_EQ(file_bytes(dirs.data_dir + (n == 0 ? "save.002.bad" : "save.002.bad" + std::to_string(n))),
+              words({n + 1}));
+  EXPECT_EQ(file_bytes(dirs.data_dir + "save.002.bad9"), words({513, 9}));
+  EXPECT_FALSE(std::filesystem::exists(dirs.data_dir + "save.002.bad10"));
+  EXPECT_TRUE(log.has_part(log_error, "kept as " + dirs.data_dir + "save.002.bad9"));
+  EXPECT_EQ(read_profile_file(dirs.data_dir, 2).highest_level, 1);
+
+  // Saving the settings goes on however often a damaged file turns up.
+  for (int round = 0; round < 2 * kept_aside_max; ++round) {
+    write_raw("config.dat", words({513, round}));
+    game_settings = {514, 1, 0};
+    ASSERT_EQ(settings_save(), 0) << round;
+    EXPECT_EQ(file_bytes(dirs.data_dir + "config.dat"), words({514, 1, 0}));
+  }
+  EXPECT_EQ(file_bytes(dirs.data_dir + "config.dat.bad"), words({513, kept_aside_max}));
+  EXPECT_EQ(file_bytes(dirs.data_dir + "config.dat.bad9"), words({513, 2 * kept_aside_max - 1}));
 }
 
 TEST_F(ProfileFiles, ADirectoryInTheProfilesPlaceIsMovedAside) {
@@ -211,7 +239,7 @@ TEST_F(ProfileFiles, DamagedSettingsAreKeptAsideAndWordsOutOfRangeTakeDefaults) 
       {words({513, 1, 1}), 0, 0, true},
       {words({0x02020000, 1, 1}), 0, 0, true},
       {words({514, 1}), 0, 0, true},
-      {words({514, 1, 1, 0}), 0, 0, true},
+      {words({514, 1, 1, 0}), 1, 1, false},  // bytes after the 12 are dropped at the next save
       {{}, 0, 0, true},
   };
   for (const settings_case& c : cases) {
@@ -228,7 +256,8 @@ TEST_F(ProfileFiles, DamagedSettingsAreKeptAsideAndWordsOutOfRangeTakeDefaults) 
     if (c.kept_aside) {
       EXPECT_EQ(file_bytes(dirs.data_dir + "config.dat.bad"), c.bytes);
     }
-    const bool in_range = c.bytes.size() == 12 && c.bytes == words({514, 1, 1});
+    const bool in_range =
+        c.bytes.size() >= 12 && std::vector<uint8_t>(c.bytes.begin(), c.bytes.begin() + 12) == words({514, 1, 1});
     EXPECT_EQ(logged_error(), !in_range);
   }
 }
@@ -245,7 +274,9 @@ TEST_F(ProfileFiles, WriteStoppedBeforeTheRenameLeavesTheOldProfileWhole) {
   EXPECT_EQ(file_bytes(dirs.data_dir + "save.000"), before);
   // The interrupted temporary file holds the whole new profile; the game
   // never reads it.
-  EXPECT_EQ(file_bytes(dirs.data_dir + "save.000.tmp").size(), 1064u);
+  const std::vector<std::string> left = temporaries("save.000");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(file_bytes(dirs.data_dir + left[0]).size(), 1064u);
 
   savefile_fail_before_rename(false);
   profile p = make_profile("", 0);
@@ -256,7 +287,7 @@ TEST_F(ProfileFiles, WriteStoppedBeforeTheRenameLeavesTheOldProfileWhole) {
   // The next write goes through and replaces the leftover.
   ASSERT_EQ(profile_save(&new_one, 0), 0);
   EXPECT_EQ(read_profile_file(dirs.data_dir, 0).highest_level, 13);
-  EXPECT_FALSE(std::filesystem::exists(dirs.data_dir + "save.000.tmp"));
+  EXPECT_TRUE(temporaries("save.000").empty());
 }
 
 TEST_F(ProfileFiles, FileThatCannotBeWrittenIsLoggedAndReported) {
@@ -265,16 +296,79 @@ TEST_F(ProfileFiles, FileThatCannotBeWrittenIsLoggedAndReported) {
   std::ofstream(blocker) << "x";
   headless_set_user_dir(blocker);
   EXPECT_EQ(settings_save(), -1);
-  EXPECT_TRUE(logged_error());
+  EXPECT_TRUE(log.has_part(log_error, blocker + "/config.dat cannot be read (Not a directory)"));
   log.clear();
   const profile p = make_profile("Ann", 2);
   EXPECT_EQ(profile_save(&p, 1), -1);
-  EXPECT_TRUE(logged_error());
+  EXPECT_TRUE(log.has_part(log_error, "Not a directory"));
   // Loading still gives a usable fresh profile.
   profile q = make_profile("junk", 9);
   EXPECT_EQ(profile_load(&q, 1), -1);
   EXPECT_EQ(q.name[0], 0);
   EXPECT_EQ(q.highest_level, 1);
+}
+
+// A FIFO, a device or a directory in a file's place is never opened for
+// reading (a FIFO with no writer would block the game for ever): it is kept
+// aside with what it is, and the game goes on with a fresh file.
+TEST_F(ProfileFiles, SpecialFilesInASavesPlaceAreKeptAsideWithoutBlocking) {
+  ASSERT_EQ(mkfifo((dirs.data_dir + "config.dat").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((dirs.data_dir + "save.001").c_str(), 0644), 0);
+  settings_load();
+  EXPECT_TRUE(log.has_part(log_error, "config.dat cannot be read (a FIFO, not a regular file); kept as"));
+  EXPECT_EQ(std::filesystem::status(dirs.data_dir + "config.dat.bad").type(), std::filesystem::file_type::fifo);
+  profile p = make_profile("junk", 4);
+  ASSERT_EQ(profile_load(&p, 1), 0);
+  EXPECT_TRUE(log.has_part(log_error, "save.001 cannot be read (a FIFO, not a regular file); kept as"));
+  EXPECT_EQ(read_profile_file(dirs.data_dir, 1).highest_level, 1);
+  ASSERT_EQ(settings_save(), 0);
+  EXPECT_EQ(file_bytes(dirs.data_dir + "config.dat"), words({514, 0, 0}));
+}
+
+// A settings file longer than 12 bytes is read, and the next save writes
+// just the 12.
+TEST_F(ProfileFiles, SettingsWithBytesAfterTheRecordAreReadAndCutAtTheNextSave) {
+  write_raw("config.dat", words({514, 1, 0, 77, 88}));
+  settings_load();
+  EXPECT_EQ(game_settings.music_off, 1);
+  EXPECT_EQ(game_settings.effects_off, 0);
+  EXPECT_FALSE(logged_error());
+  ASSERT_EQ(settings_save(), 0);
+  EXPECT_EQ(file_bytes(dirs.data_dir + "config.dat"), words({514, 1, 0}));
+  EXPECT_FALSE(std::filesystem::exists(dirs.data_dir + "config.dat.bad"));
+}
+
+// Each write has a temporary file of its own; one left by a process that no
+// longer runs is cleared away after the next write, one of a running process
+// is left to it.
+TEST_F(ProfileFiles, TemporaryFilesAreOwnedByTheirWriter) {
+  const std::string dead = "config.dat.999999999-1.tmp";  // no such process
+  const std::string live = "config.dat.1-1.tmp";           // init: always running
+  write_raw(dead, words({1}));
+  write_raw(live, words({2}));
+  game_settings = {514, 0, 1};
+  ASSERT_EQ(settings_save(), 0);
+  EXPECT_EQ(file_bytes(dirs.data_dir + "config.dat"), words({514, 0, 1}));
+  EXPECT_FALSE(std::filesystem::exists(dirs.data_dir + dead));
+  EXPECT_EQ(file_bytes(dirs.data_dir + live), words({2}));
+}
+
+// The data directory is held while the game runs: a second holder is turned
+// away, and taking it again in the same process only counts.
+TEST_F(ProfileFiles, TheDataDirectoryIsLockedWhileHeld) {
+  auto lock_free = [&] {
+    const int fd = open((dirs.data_dir + "talvex.lock").c_str(), O_RDWR | O_CREAT, 0644);
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);  // drops the probe's own lock
+    return free;
+  };
+  ASSERT_EQ(user_dir_take(), 0);
+  EXPECT_FALSE(lock_free());
+  ASSERT_EQ(user_dir_take(), 0);
+  user_dir_release();
+  EXPECT_FALSE(lock_free());
+  user_dir_release();
+  EXPECT_TRUE(lock_free());
 }
 
 }  // namespace

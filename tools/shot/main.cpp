@@ -13,6 +13,7 @@
 
 #include "audio/render.h"
 #include "platform/png.h"
+#include "base/file.h"
 #include "tools/shot/shot.h"
 
 namespace fs = std::filesystem;
@@ -44,13 +45,18 @@ int main(int argc, char** argv) {
   }
   if (pack.empty() || data_dir.empty() || script_path.empty() || out_dir.empty()) return usage();
 
-  std::ifstream in(script_path);
+  // Opened without blocking: a FIFO or a directory is refused with its kind.
+  const char* why = nullptr;
+  FILE* in = open_regular_file(script_path.c_str(), &why);
   if (!in) {
-    std::fprintf(stderr, "talvex-shot: cannot read %s\n", script_path.c_str());
+    std::fprintf(stderr, "talvex-shot: cannot read %s: %s\n", script_path.c_str(), why);
     return 1;
   }
   std::stringstream text;
-  text << in.rdbuf();
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) text.write(buf, static_cast<std::streamsize>(n));
+  std::fclose(in);
   shot_script script;
   std::string error;
   if (shot_parse(text.str(), script, error) != 0) {

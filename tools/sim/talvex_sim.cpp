@@ -120,6 +120,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "talvex-sim: the level did not load (%d)\n", loaded);
     return 1;
   }
+  // A level with records out of range is refused, not played without them
+  // (the loader has said which).
+  if (level_skipped_records() != 0) {
+    std::fprintf(stderr, "talvex-sim: the level is damaged: %d records out of range\n", level_skipped_records());
+    return 1;
+  }
 
   int first = -1;
   std::string out;

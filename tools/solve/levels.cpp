@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "pack/writer.h"
+
 namespace {
 
 bool numbered(const std::string& name) {
@@ -63,15 +65,15 @@ std::vector<std::string> lv_files(const std::string& dir) {
 }
 
 bool lv_read(const std::string& path, level_file& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot read the file";
+  // A regular file only, opened without blocking (never a FIFO's wait).
+  byte_block bytes;
+  const char* why = nullptr;
+  if (!read_file(path, bytes, &why)) {
+    error = path + ": cannot read the file (" + (why ? why : "unknown reason") + ")";
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
   out.path = path;
-  out.text = ss.str();
+  out.text.assign(bytes.begin(), bytes.end());
   const std::string name = std::filesystem::path(path).filename().string();
   out.number = numbered(name) ? (name[0] - '0') * 10 + (name[1] - '0') : 0;
   std::string e;
