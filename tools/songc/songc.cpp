@@ -23,7 +23,8 @@
 // 80 Hz, or breaks a gate against the song as written (song.h), or dips
 // more than max_loop_dip_db at a loop point. --as-written leaves every
 // velocity as written and fails on none of these (for comparing by ear:
-// the figures are still printed). --wav also writes SECONDS of each song to DIR/SONG.wav and the
+// the figures are still printed). With SONGC_PEAKS set, the shaping names
+// the bars where each song's peaks gather and the parts that push there. --wav also writes SECONDS of each song to DIR/SONG.wav and the
 // figures of every song, and of every effect named with --effect (as the
 // game mixes it alone), to DIR/loudness.txt.
 #include <algorithm>

@@ -529,10 +529,41 @@ int tame_song(const std::string& text, const std::string& path,
   // Start where the written song, scaled as a whole, just stays under the
   // ceiling. Raise the whole song a step at a time; after each step, take
   // down the parts that pushed a sum past the ceiling, phrase by phrase,
-  // until the song is clean again. A clean state counts when it is louder
-  // and keeps every gate (song.h) and the written song's arc; otherwise go
-  // back to the loudest such state and take smaller steps.
+  // until the song is clean again. A clean state that keeps every gate
+  // (song.h) and the written song's arc is kept when it is the loudest yet
+  // and passed through when not; one that breaks a gate, or an overshoot
+  // only parts at their floor pushed, sends the search back to the loudest
+  // state with a smaller step.
   s.gain = s.starting_gain();
+  // SONGC_PEAKS: where the written song would pass the ceiling 4 dB above
+  // the gain that wraps nothing, and which parts push there (their share of
+  // the pushes): the places to revoice.
+  if (std::getenv("SONGC_PEAKS")) {
+    const double g0 = s.gain;
+    s.gain = g0 * 1.6;
+    const std::vector<overshoot> over = s.play_state();
+    const auto pushes = group_pushes(md, over, s.velocity, s.group, s.groups);
+    std::map<std::string, double> by_voice;
+    std::map<int, int> by_bar;
+    int echo = 0;
+    for (size_t i = 0; i < over.size(); ++i) {
+      echo += over[i].echo;
+      const int64_t pass = static_cast<int64_t>(first.ticks) * first.samples_per_tick;
+      by_bar[static_cast<int>((over[i].at % pass) / first.samples_per_tick / first.bar_ticks) + 1]++;
+      double tot = 0;
+      for (const auto& pr : pushes[i]) tot += pr.second;
+      for (const auto& [gi, a] : pushes[i]) {
+        for (size_t k = 0; k < notes; ++k) if (s.group[k] == gi) { by_voice[first.notes[k].voice] += a / tot; break; }
+      }
+    }
+    std::fprintf(stderr, "%s: %zu moments past the ceiling at +4 dB (%d of the echo sum), pushed by", path.c_str(),
+                 over.size(), echo);
+    for (auto& [v, x] : by_voice) std::fprintf(stderr, " %s %.0f%%", v.c_str(), 100 * x / static_cast<double>(std::max<size_t>(1, over.size())));
+    std::fprintf(stderr, "\n  bars of the pass (how many moments):");
+    for (auto& [b, n] : by_bar) std::fprintf(stderr, " %d:%d", b, n);
+    std::fprintf(stderr, "\n");
+    s.gain = g0;
+  }
   s.play_state();
   const double start_lufs = s.loudness();
   const std::vector<int16_t> scaled = s.out;  // the written song scaled as a whole
@@ -549,17 +580,23 @@ int tame_song(const std::string& text, const std::string& path,
       const gate_figures g = measure_gates(first, s.velocity);
       int arc_at = 0;
       const double arc = arc_deviation(scaled, s.out, &arc_at);
-      back = lufs <= best_lufs || !gates_pass(g) || arc > max_arc_lu;
+      // A little inside the limit: the check measures the first two minutes,
+      // the search all it hears (a pass and its loop point when longer).
+      back = !gates_pass(g) || arc > max_arc_lu - 0.1;
       char why[160];
-      if (lufs <= best_lufs) std::snprintf(why, sizeof why, "no louder");
-      else if (!gates_pass(g)) std::snprintf(why, sizeof why, "a gate at %s", g.worst.c_str());
+      if (!gates_pass(g)) std::snprintf(why, sizeof why, "a gate at %s", g.worst.c_str());
       else std::snprintf(why, sizeof why, "the arc, %.1f LU at %d s", arc, arc_at);
       if (back) figures.stop = why;
       if (!back) {
-        best_lufs = lufs;
-        best = s.velocity;
-        best_gain = s.gain;
-        best_share = s.share;
+        // A clean state no louder than the best (its cuts cost more than
+        // the step gave) is passed through: the next steps may gain more.
+        if (lufs > best_lufs) {
+          best_lufs = lufs;
+          best = s.velocity;
+          best_gain = s.gain;
+          best_share = s.share;
+        }
+        if (s.gain >= max_gain) break;
         s.gain = std::min(max_gain, s.gain * std::pow(10.0, step_db / 20));
         continue;
       }
