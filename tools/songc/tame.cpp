@@ -569,7 +569,6 @@ int tame_song(const std::string& text, const std::string& path,
   const std::vector<int16_t> scaled = s.out;  // the written song scaled as a whole
   double best_lufs = start_lufs, best_gain = s.gain, step_db = 0.5;
   std::vector<double> best_share = s.share;
-  std::vector<int> best = s.velocity;
   int round = 0;
   s.gain = std::min(max_gain, best_gain * std::pow(10.0, step_db / 20));
   for (; round < max_rounds && s.gain > best_gain; ++round) {
@@ -592,7 +591,6 @@ int tame_song(const std::string& text, const std::string& path,
         // the step gave) is passed through: the next steps may gain more.
         if (lufs > best_lufs) {
           best_lufs = lufs;
-          best = s.velocity;
           best_gain = s.gain;
           best_share = s.share;
         }
@@ -618,10 +616,10 @@ int tame_song(const std::string& text, const std::string& path,
   figures.shaped = 0;
   for (double x : best_share) figures.shaped += x < 1;
   figures.groups = static_cast<int>(best_share.size());
-  velocity_scale.assign(notes, best_gain);  // notes the count never reaches: the common gain
-  for (size_t k = 0; k < notes; ++k) {
-    if (written[k]) velocity_scale[k] = static_cast<double>(best[k]) / written[k];
-  }
+  // Every note, heard in the count or not, gets its part's share in its
+  // phrase: a phrase the count cuts short keeps one ratio.
+  velocity_scale.assign(notes, best_gain);
+  for (size_t k = 0; k < notes; ++k) velocity_scale[k] = best_gain * best_share[static_cast<size_t>(s.group[k])];
   song = compile_song(text, path, instruments, &velocity_scale);
   return song.error.empty() ? 0 : -1;
 }
