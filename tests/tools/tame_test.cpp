@@ -1,5 +1,5 @@
-// The note-by-note model of the synthesizer behind talvex-songc's loudness
-// search, and the search itself, on small songs through the game's own
+// The note-by-note model of the synthesizer behind talvex-songc's level
+// shaping, and the shaping itself, on small songs through the game's own
 // sequencer and synthesizer.
 #include "tools/songc/tame.h"
 
@@ -104,7 +104,7 @@ TEST_F(tame, model_plays_every_sample_as_the_synthesizer_does) {
   EXPECT_EQ(differ, 0) << "first at sample " << first;
 }
 
-TEST_F(tame, search_fills_the_headroom_without_a_wrap) {
+TEST_F(tame, shaping_fills_the_headroom_without_a_wrap_or_a_bent_phrase) {
   // The same song, far too loud: louder voices and chords of nine notes.
   std::string loud = song_text;
   for (const char* from : {"vol=110 vel=100", "vol=120 vel=110"}) loud.replace(loud.find(from), 15, "vol=127 vel=127");
@@ -133,10 +133,14 @@ TEST_F(tame, search_fills_the_headroom_without_a_wrap) {
   for (int16_t v : out) peak = std::max(peak, std::abs(static_cast<int>(v)));
   EXPECT_GT(peak, 8190 * 9 / 10) << "the headroom is left unused";
   EXPECT_NEAR(songc::integrated_loudness(out), figures.lufs, 0.05);
-  EXPECT_GT(figures.softened, 0);
+  EXPECT_GE(figures.lufs, figures.start_lufs) << "louder than the written song scaled as a whole";
+  // The song keeps its written dynamics: parts move phrase by phrase only,
+  // no note below the floor, none above the common gain.
+  const songc::gate_figures g = songc::measure_gates(written, songc::midi_velocities(written, tamed.midi));
+  EXPECT_TRUE(songc::gates_pass(g)) << g.worst;
   for (double s : scale) {
-    EXPECT_GE(s, songc::min_note_share * figures.gain - 0.02);
-    EXPECT_LE(s, songc::max_lift * figures.gain + 0.02);
+    EXPECT_GE(s, songc::min_group_share * figures.gain - 0.02);
+    EXPECT_LE(s, figures.gain + 0.02);
   }
 }
 

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "tools/songc/song.h"
@@ -478,7 +480,7 @@ void measure_sections(compiler& c, std::map<std::string, section>& sections) {
 // One voice's notes in a section that starts at `tick`, transposed by
 // `shift`: each note goes to the instrument recorded nearest below it.
 void place_part(compiler& c, const voice_decl& v, const std::string& vn, const voice_part& p, int tick, int shift,
-                const std::vector<double>* velocity_scale, song_result& res, std::vector<event>& events) {
+                int phrase, const std::vector<double>* velocity_scale, song_result& res, std::vector<event>& events) {
   for (const note& n : p.notes) {
     const int pitch = v.drum ? n.key : n.key + shift + v.shift;
     size_t which = 0;
@@ -497,7 +499,7 @@ void place_part(compiler& c, const voice_decl& v, const std::string& vn, const v
     if (velocity_scale && res.notes.size() < velocity_scale->size()) {
       velocity = std::clamp(static_cast<int>(std::lround(velocity * (*velocity_scale)[res.notes.size()])), 1, 127);
     }
-    res.notes.push_back({vn, v.insts[which], pitch, key, v.drum, on, off});
+    res.notes.push_back({vn, v.insts[which], pitch, key, v.drum, on, off, velocity, phrase});
     const auto ch = static_cast<uint8_t>(v.channels[which]);
     events.push_back({on, 2, {static_cast<uint8_t>(0x90 | ch), static_cast<uint8_t>(key),
                               static_cast<uint8_t>(velocity)}});
@@ -509,7 +511,7 @@ void place_part(compiler& c, const voice_decl& v, const std::string& vn, const v
 // Returns the length of one pass in ticks.
 int place_sections(compiler& c, const song_source& song, const std::vector<double>* velocity_scale,
                    song_result& res, std::vector<event>& events) {
-  int tick = 0;
+  int tick = 0, phrase = 0;
   for (const auto& [name, shift] : song.order) {
     if (!c.error.empty()) break;
     auto it = song.sections.find(name);
@@ -525,10 +527,11 @@ int place_sections(compiler& c, const song_source& song, const std::vector<doubl
       }
     }
     for (const auto& [vn, p] : s.parts) {
-      place_part(c, *song.find_voice(vn), vn, p, tick, shift, velocity_scale, res, events);
+      place_part(c, *song.find_voice(vn), vn, p, tick, shift, phrase, velocity_scale, res, events);
       if (!c.error.empty()) break;
     }
     tick += s.length;
+    ++phrase;
   }
   return tick;
 }
@@ -604,8 +607,182 @@ song_result compile_song(const std::string& text, const std::string& file_name,
   }
   const uint32_t usec = write_midi(r.song, events, ticks, res);
   res.samples_per_tick = static_cast<int>(usec / (song_division * 45));
+  res.bar_ticks = r.song.bar_ticks;
   res.seconds = static_cast<double>(res.ticks) * res.samples_per_tick / 22050.0;
   return res;
+}
+
+namespace {
+
+double db(double ratio) { return 20 * std::log10(ratio); }
+
+// A part's onsets in time order, each with its loudest note's written and
+// played velocity and the bar and phrase it falls in.
+struct onset {
+  int on, bar, phrase;
+  int written, played;
+  size_t note;  // the loudest note's index
+};
+
+std::map<std::string, std::vector<onset>> part_onsets(const song_result& song, const std::vector<int>& played) {
+  std::map<std::string, std::vector<onset>> parts;
+  std::vector<size_t> order(song.notes.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return song.notes[a].on < song.notes[b].on; });
+  const int bar = std::max(1, song.bar_ticks);
+  for (size_t k : order) {
+    const played_note& n = song.notes[k];
+    if (n.velocity <= 0 || played[k] <= 0) continue;
+    std::vector<onset>& list = parts[n.voice];
+    if (!list.empty() && list.back().on == n.on) {
+      if (n.velocity > list.back().written) list.back() = {n.on, n.on / bar, n.phrase, n.velocity, played[k], k};
+      continue;
+    }
+    list.push_back({n.on, n.on / bar, n.phrase, n.velocity, played[k], k});
+  }
+  return parts;
+}
+
+double median_of(std::vector<double> v) {
+  if (v.empty()) return 0;
+  auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+  std::nth_element(v.begin(), mid, v.end());
+  return *mid;
+}
+
+}  // namespace
+
+gate_figures measure_gates(const song_result& written, const std::vector<int>& played) {
+  gate_figures g;
+  if (played.size() != written.notes.size()) {
+    g.lowest = 0;
+    g.worst = "velocities missing";
+    return g;
+  }
+  std::vector<double> ratios;
+  for (size_t k = 0; k < played.size(); ++k) {
+    if (written.notes[k].velocity > 0 && played[k] > 0) ratios.push_back(double(played[k]) / written.notes[k].velocity);
+  }
+  g.gain = ratios.empty() ? 1 : median_of(ratios);
+  std::string worst_spread, worst_step, worst_accent, worst_low;
+  for (size_t k = 0; k < played.size(); ++k) {
+    const played_note& n = written.notes[k];
+    if (n.velocity <= 0 || played[k] <= 0) continue;
+    const double share = played[k] / (n.velocity * g.gain);
+    if (share < g.lowest) {
+      g.lowest = share;
+      worst_low = n.voice + " bar " + std::to_string(n.on / std::max(1, written.bar_ticks) + 1);
+    }
+  }
+  for (const auto& [voice, list] : part_onsets(written, played)) {
+    // Every note (not only the loudest of a chord) against its bar's ratio.
+    std::map<int, std::vector<double>> bars;
+    std::map<int, int> bar_phrase;
+    for (size_t k = 0; k < played.size(); ++k) {
+      const played_note& n = written.notes[k];
+      if (n.voice != voice || n.velocity <= 0 || played[k] <= 0) continue;
+      const int b = n.on / std::max(1, written.bar_ticks);
+      bars[b].push_back(db(double(played[k]) / n.velocity));
+      bar_phrase[b] = n.phrase;
+    }
+    std::map<int, double> bar_ratio;
+    for (const auto& [b, r] : bars) {
+      const double m = median_of(r);
+      bar_ratio[b] = m;
+      for (double x : r) {
+        if (std::abs(x - m) > g.bar_spread) {
+          g.bar_spread = std::abs(x - m);
+          worst_spread = voice + " bar " + std::to_string(b + 1);
+        }
+      }
+    }
+    for (auto it = bar_ratio.begin(); it != bar_ratio.end(); ++it) {
+      auto next = std::next(it);
+      if (next == bar_ratio.end() || next->first != it->first + 1) continue;
+      if (bar_phrase[it->first] != bar_phrase[next->first]) continue;
+      const double step = std::abs(next->second - it->second);
+      if (step > g.bar_step) {
+        g.bar_step = step;
+        worst_step = voice + " bar " + std::to_string(next->first + 1);
+      }
+    }
+    // Accents and steps between neighbouring onsets.
+    for (size_t i = 0; i < list.size(); ++i) {
+      const onset& o = list[i];
+      if (i + 1 < list.size()) {
+        const onset& n = list[i + 1];
+        const double w = db(double(n.written) / o.written);
+        if ((w >= min_step_db && n.played < o.played) || (w <= -min_step_db && n.played > o.played)) {
+          ++g.inversions;
+          if (worst_accent.empty()) worst_accent = voice + " bar " + std::to_string(n.bar + 1) + " (a step turned round)";
+        }
+      }
+      if (i == 0 || i + 1 == list.size()) continue;
+      const onset& a = list[i - 1];
+      const onset& b = list[i + 1];
+      if (db(double(o.written) / a.written) < accent_db || db(double(o.written) / b.written) < accent_db) continue;
+      ++g.accents;
+      if (db(double(o.played) / a.played) >= accent_kept_db - 1e-9 && db(double(o.played) / b.played) >= accent_kept_db - 1e-9) {
+        ++g.accents_kept;
+      } else if (worst_accent.empty()) {
+        worst_accent = voice + " bar " + std::to_string(o.bar + 1) + " (an accent)";
+      }
+    }
+  }
+  if (g.bar_spread > max_bar_spread_db) g.worst = worst_spread;
+  else if (g.bar_step > max_bar_step_db) g.worst = worst_step;
+  else if (g.accents_kept < g.accents || g.inversions > 0) g.worst = worst_accent;
+  else if (g.lowest < min_note_ratio) g.worst = worst_low;
+  return g;
+}
+
+bool gates_pass(const gate_figures& g) {
+  return g.bar_spread <= max_bar_spread_db + 1e-9 && g.bar_step <= max_bar_step_db + 1e-9 &&
+         g.accents_kept == g.accents && g.inversions == 0 && g.lowest >= min_note_ratio - 1e-9;
+}
+
+std::vector<int> midi_velocities(const song_result& written, const std::vector<uint8_t>& midi) {
+  std::vector<int> ons;
+  // MThd (14 bytes), MTrk and its length; every status written out except
+  // in files of other writers, which running status covers.
+  size_t at = 22;
+  uint8_t running = 0;
+  auto vlq = [&]() {
+    uint32_t v = 0;
+    while (at < midi.size()) {
+      const uint8_t b = midi[at++];
+      v = (v << 7) | (b & 0x7F);
+      if (!(b & 0x80)) break;
+    }
+    return v;
+  };
+  while (at < midi.size()) {
+    vlq();
+    if (at >= midi.size()) break;
+    uint8_t status = midi[at];
+    if (status & 0x80) ++at;
+    else status = running;
+    if (status == 0xFF) {
+      const uint8_t type = at < midi.size() ? midi[at++] : 0;
+      at += vlq();
+      if (type == 0x2F) break;
+      continue;
+    }
+    running = status;
+    const int kind = status & 0xF0;
+    const size_t size = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+    if (at + size > midi.size()) break;
+    if (kind == 0x90 && midi[at + 1] > 0) ons.push_back(midi[at + 1]);
+    at += size;
+  }
+  if (ons.size() != written.notes.size()) return {};
+  std::vector<size_t> order(written.notes.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return written.notes[a].on < written.notes[b].on; });
+  std::vector<int> out(ons.size());
+  for (size_t i = 0; i < order.size(); ++i) out[order[i]] = ons[i];
+  return out;
 }
 
 std::vector<map_binding> read_map_script(const std::string& text) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 
 namespace songc {
 
@@ -167,6 +168,42 @@ std::vector<double> short_term_loudness(const std::vector<int16_t>& samples) {
   std::vector<double> out;
   for (double w : window_means(k_weighted_squares(samples), measure_rate * 3, measure_rate)) out.push_back(lufs(w));
   return out;
+}
+
+double arc_deviation(const std::vector<int16_t>& written, const std::vector<int16_t>& played, int* at) {
+  const std::vector<double> a = short_term_loudness(written), b = short_term_loudness(played);
+  const double shift = integrated_loudness(played) - integrated_loudness(written);
+  const double floor = integrated_loudness(written) - 20;
+  double worst = 0;
+  if (at) *at = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (a[i] < floor) continue;
+    const double d = std::abs(b[i] - a[i] - shift);
+    if (d > worst) {
+      worst = d;
+      if (at) *at = static_cast<int>(i);
+    }
+  }
+  return worst;
+}
+
+double dip_near(const std::vector<int16_t>& samples, int64_t at, int64_t reach) {
+  const int hop = measure_rate / 100;
+  const std::vector<double> w = window_means(k_weighted_squares(samples), measure_rate * 4 / 10, hop);
+  if (w.empty()) return 0;
+  std::vector<double> sorted = w;
+  auto mid = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+  std::nth_element(sorted.begin(), mid, sorted.end());
+  const double median = lufs(*mid);
+  double lowest = median;
+  // Window i covers samples [i hop, i hop + 400 ms): those that overlap the
+  // stretch around `at`.
+  for (size_t i = 0; i < w.size(); ++i) {
+    const int64_t start = static_cast<int64_t>(i) * hop;
+    if (start + measure_rate * 4 / 10 < at - reach || start > at + reach) continue;
+    lowest = std::min(lowest, lufs(w[i]));
+  }
+  return median - lowest;
 }
 
 double energy_share_below(const std::vector<int16_t>& samples, double hz) {

@@ -33,6 +33,17 @@ double max_momentary_loudness(const std::vector<int16_t>& samples);
 // for a silent window). A sound shorter than 3 s gives one window.
 std::vector<double> short_term_loudness(const std::vector<int16_t>& samples);
 
+// How far the short-term loudness of `played` strays from that of
+// `written` once both are brought to the same integrated loudness: the
+// largest difference over the windows of `written` no more than 20 LU below
+// its integrated loudness. LU; `at` receives the window's second.
+double arc_deviation(const std::vector<int16_t>& written, const std::vector<int16_t>& played, int* at = nullptr);
+
+// The deepest dip of the momentary loudness (400 ms, every 10 ms) within
+// `reach` samples either side of sample `at`, below the median momentary
+// loudness of the whole of `samples`; dB, positive for a dip.
+double dip_near(const std::vector<int16_t>& samples, int64_t at, int64_t reach);
+
 // The fraction (0..1) of the energy at frequencies below `hz`, from
 // Hann-windowed 4096-point spectra overlapping by half. 0 for silence.
 double energy_share_below(const std::vector<int16_t>& samples, double hz);

@@ -3,22 +3,28 @@
 // sequencer and synthesizer.
 //
 //   talvex-songc --map MAPSCRIPT --sounds RECIPEDIR --res RESDIR
-//                [--mid DIR] [--check SECONDS [--wav DIR [--effect RECIPE]...]]
-//                SONG.txt...
+//                [--mid DIR] [--as-written]
+//                [--check SECONDS [--wav DIR [--effect RECIPE]...]] SONG.txt...
 //
-// Each SONG.txt becomes RESDIR/SONG.MIDI (and DIR/SONG.mid). Instruments are
+// Each SONG.txt becomes RESDIR/SONG.MIDI (and DIR/SONG.mid; with
+// --as-written only DIR/SONG.mid). Instruments are
 // named as in the map script; their recorded pitches come from their recipes.
 // Every song's notes are checked against the synthesizer's pitch steps: at
 // most 5 % of them more than 5 cents off, none more than 12 semitones from
 // its sample's recorded pitch, none below 41 Hz.
-// --check first sets every note's velocity for the loudest song that wraps
-// no sum (tools/songc/tame.h), then plays each song for SECONDS (or for a
+// --check first shapes each song's parts, phrase by phrase, for the loudest
+// song that wraps no sum and keeps the gates of song.h (tools/songc/tame.h),
+// then plays each song for SECONDS (or for a
 // pass and 5 s more, when a pass is longer, so that its loop point is heard)
 // through the instrument samples in RESDIR, as the game plays it, and fails
 // when any synthesizer sum wraps around 16 bits, any output sample reaches
 // the 16-bit limits, the song is quieter than min_song_lufs (song.h)
 // integrated over SECONDS, or more than a quarter of its energy lies below
-// 80 Hz. --wav also writes SECONDS of each song to DIR/SONG.wav and the
+// 80 Hz, or breaks a gate against the song as written (song.h), or dips
+// more than max_loop_dip_db at a loop point. --as-written leaves every
+// velocity as written and fails on none of these (for comparing by ear:
+// the figures are still printed). With SONGC_PEAKS set, the shaping names
+// the bars where each song's peaks gather and the parts that push there. --wav also writes SECONDS of each song to DIR/SONG.wav and the
 // figures of every song, and of every effect named with --effect (as the
 // game mixes it alone), to DIR/loudness.txt.
 #include <algorithm>
@@ -69,6 +75,7 @@ struct compiled_song {
   std::vector<double> velocity_scale;  // one a note; 1 until the peaks are tamed
   tame_figures tame;
   int tamed = 0;  // tame_song's result
+  gate_figures gates;
 };
 
 // The pitch checks of one song; prints what fails. Returns the failures.
@@ -96,6 +103,10 @@ struct song_figures {
   std::string name;
   int peak = 0;
   double lufs = 0, low_share = 0;
+  double arc = 0;       // the short-term loudness against the written song's, LU
+  int arc_at = 0;       // where it strays most, s
+  double loop_dip = 0;  // the deepest momentary dip at a loop point below the median, dB
+  gate_figures gates;
   render_stats stats{};
   pitch_figures pitch;
   tame_figures tame;
@@ -159,31 +170,42 @@ int64_t heard_samples(const song_result& r, int64_t count) {
   return std::max(count, static_cast<int64_t>(r.ticks) * r.samples_per_tick + 5 * audio_rate);
 }
 
-// Plays one song, tamed, and prints one line: size, pass length, softened
-// notes and the common gain, output peak, loudness, low end, wrapped
-// synthesizer sums and output samples at the limits; the loudness and low
-// end are of the first `count` samples, the peak, wraps and limits of all
-// heard_samples. Adds its figures to `report` and writes
+// Plays one song, shaped (or as written), and prints its figures: size,
+// pass length, the common gain, the gates against the song as written,
+// output peak, loudness, low end, wrapped synthesizer sums and output
+// samples at the limits, the arc and the loop points; the loudness, low
+// end and arc are of the first `count` samples, the peak, wraps, limits and
+// loop points of all heard_samples. Adds its figures to `report` and writes
 // its first `count` samples to wav_dir (when given). Returns the number of
-// limits it fails.
-int check_song(compiled_song& c, int64_t count, const std::string& wav_dir, std::vector<song_figures>& report) {
+// limits it fails; as written, only a song that does not play fails.
+int check_song(compiled_song& c, int64_t count, bool as_written, const std::map<std::string, song_instrument>& instruments,
+               const std::string& wav_dir, std::vector<song_figures>& report) {
   if (c.tamed != 0) {
-    std::fprintf(stderr, "talvex-songc: %s does not compile with softened notes\n", c.name.c_str());
+    std::fprintf(stderr, "talvex-songc: %s does not compile with its parts shaped\n", c.name.c_str());
     return 1;
   }
   if (c.tame.unmodelled > 0) {
-    std::fprintf(stderr, "talvex-songc: %s: %d notes strike a key still held; their velocities were guessed\n",
+    std::fprintf(stderr, "talvex-songc: %s: %d notes strike a key still held; the model cannot follow them\n",
                  c.name.c_str(), c.tame.unmodelled);
   }
-  std::printf("%-12s %6zu bytes  %5.1f s a pass  %4d notes softened, gain %.2f, %.1f dB note to note",
-              c.name.c_str(), c.result.midi.size(), c.result.seconds, c.tame.softened, c.tame.gain,
-              c.tame.unevenness);
-  std::vector<int16_t> out;
-  render_stats stats{};
-  const int result = render_compiled(c.result, heard_samples(c.result, count), out, stats);
-  if (result != 0) {
-    std::printf("  does not play (%d)\n", result);
+  const song_result written = compile_song(c.text, c.path, instruments);
+  c.gates = measure_gates(written, midi_velocities(written, c.result.midi));
+  std::vector<int16_t> out, reference;
+  render_stats stats{}, reference_stats{};
+  const int64_t heard = heard_samples(c.result, count);
+  if (render_compiled(c.result, heard, out, stats) != 0) {
+    std::printf("%-12s does not play\n", c.name.c_str());
     return 1;
+  }
+  // The written song scaled as a whole so that it wraps nothing: the arc
+  // the shaped song must follow.
+  double scale = as_written ? 1.0 : c.tame.start_gain;
+  for (int tries = 0; tries < 40; ++tries, scale *= 0.95) {
+    const std::vector<double> uniform(written.notes.size(), scale);
+    const song_result r = compile_song(c.text, c.path, instruments, &uniform);
+    reference_stats = {};
+    if (render_compiled(r, count, reference, reference_stats) != 0) break;
+    if (reference_stats.synth_wraps == 0 && reference_stats.limit_hits == 0) break;
   }
   int failures = 0;
   song_figures f;
@@ -191,12 +213,29 @@ int check_song(compiled_song& c, int64_t count, const std::string& wav_dir, std:
   f.stats = stats;
   f.pitch = c.pitch;
   f.tame = c.tame;
+  f.gates = c.gates;
   for (int16_t v : out) f.peak = std::max(f.peak, std::abs(static_cast<int>(v)));
+  const int64_t pass = static_cast<int64_t>(c.result.ticks) * c.result.samples_per_tick;
+  for (int64_t at = pass; pass > 0 && at < heard; at += pass) f.loop_dip = std::max(f.loop_dip, dip_near(out, at, audio_rate / 2));
   out.resize(static_cast<size_t>(count));
   f.lufs = integrated_loudness(out);
   f.low_share = energy_share_below(out, low_split_hz);
-  std::printf("  peak %5d  %5.1f LUFS  below 80 Hz %2.0f %%  wraps %lld  limits %lld\n", f.peak, f.lufs,
-              100 * f.low_share, static_cast<long long>(stats.synth_wraps), static_cast<long long>(stats.limit_hits));
+  f.arc = arc_deviation(reference, out, &f.arc_at);
+  const gate_figures& g = c.gates;
+  std::printf("%-12s %5.1f s a pass, gain %.2f (%.2f as written scaled), %d of %d parts in phrases shaped; "
+              "bar spread %.2f dB, bar step %.2f dB, accents %d/%d, steps turned %d, lowest %.2f, arc %.2f LU at %d s\n"
+              "%-12s peak %5d  %6.2f LUFS  below 80 Hz %2.0f %%  wraps %lld  limits %lld  loop dip %.1f dB\n",
+              c.name.c_str(), c.result.seconds, c.tame.gain, c.tame.start_gain, c.tame.shaped, c.tame.groups,
+              g.bar_spread, g.bar_step, g.accents_kept, g.accents, g.inversions, g.lowest, f.arc, f.arc_at, "", f.peak,
+              f.lufs, 100 * f.low_share, static_cast<long long>(stats.synth_wraps),
+              static_cast<long long>(stats.limit_hits), f.loop_dip);
+  if (!c.tame.stop.empty()) std::printf("%-12s held back by %s\n", "", c.tame.stop.c_str());
+  report.push_back(f);
+  if (!wav_dir.empty() && write_wav(wav_dir + "/" + c.name + ".wav", out) != 0) {
+    std::fprintf(stderr, "talvex-songc: cannot write %s.wav\n", c.name.c_str());
+    ++failures;
+  }
+  if (as_written) return failures;
   if (stats.synth_wraps > 0 || stats.limit_hits > 0) ++failures;
   if (f.lufs < min_song_lufs) {
     std::fprintf(stderr, "talvex-songc: %s: %.1f LUFS, quieter than %.1f\n", c.name.c_str(), f.lufs, min_song_lufs);
@@ -207,9 +246,17 @@ int check_song(compiled_song& c, int64_t count, const std::string& wav_dir, std:
                  low_split_hz);
     ++failures;
   }
-  report.push_back(f);
-  if (!wav_dir.empty() && write_wav(wav_dir + "/" + c.name + ".wav", out) != 0) {
-    std::fprintf(stderr, "talvex-songc: cannot write %s.wav\n", c.name.c_str());
+  if (!gates_pass(g)) {
+    std::fprintf(stderr, "talvex-songc: %s: the shaping broke a gate at %s\n", c.name.c_str(), g.worst.c_str());
+    ++failures;
+  }
+  if (f.arc > max_arc_lu) {
+    std::fprintf(stderr, "talvex-songc: %s: %.1f LU from the written song's arc at %d s\n", c.name.c_str(), f.arc,
+                 f.arc_at);
+    ++failures;
+  }
+  if (f.loop_dip > max_loop_dip_db) {
+    std::fprintf(stderr, "talvex-songc: %s: dips %.1f dB at its loop point\n", c.name.c_str(), f.loop_dip);
     ++failures;
   }
   return failures;
@@ -255,19 +302,32 @@ int write_loudness_report(const std::string& path, double seconds, const std::ve
   }
   std::fprintf(f, "# %.0f s of each song as the game plays it: integrated loudness (one channel), share of\n"
                   "# the energy below 80 Hz, output peak, wrapped sums, samples at the limits, notes more\n"
-                  "# than 5 cents off, the worst, the largest distance from a sample's pitch, the lowest note;\n"
-                  "# the loudness search's common gain on the written velocities, the notes it softened below\n"
-                  "# that, the mean step between neighbouring notes of a part against the written ones, and the\n"
-                  "# most its short-term loudness (3 s) strays from the written song's scaled as a whole.\n",
+                  "# than 5 cents off, the worst, the largest distance from a sample's pitch, the lowest note.\n",
                seconds);
-  std::fprintf(f, "%-12s %7s %6s %6s %6s %6s %10s %6s %6s %8s %5s %8s %6s %6s\n", "song", "LUFS", "<80Hz", "peak",
-               "wraps", "limits", "off", "worst", "transp", "lowest", "gain", "softened", "steps", "arc");
+  std::fprintf(f, "%-12s %7s %6s %6s %6s %6s %10s %6s %6s %8s\n", "song", "LUFS", "<80Hz", "peak", "wraps", "limits",
+               "off", "worst", "transp", "lowest");
   for (const song_figures& s : songs) {
-    std::fprintf(f, "%-12s %7.2f %5.1f%% %6d %6lld %6lld %4d/%-5d %5.1fc %6d %6.1fHz %5.2f %8d %4.1fdB %4.1fLU\n",
-                 s.name.c_str(), s.lufs, 100 * s.low_share, s.peak, static_cast<long long>(s.stats.synth_wraps),
+    std::fprintf(f, "%-12s %7.2f %5.1f%% %6d %6lld %6lld %4d/%-5d %5.1fc %6d %6.1fHz\n", s.name.c_str(), s.lufs,
+                 100 * s.low_share, s.peak, static_cast<long long>(s.stats.synth_wraps),
                  static_cast<long long>(s.stats.limit_hits), s.pitch.off, s.pitch.notes, s.pitch.worst_cents,
-                 s.pitch.most_transposed, s.pitch.lowest_hz, s.tame.gain, s.tame.softened, s.tame.unevenness,
-                 s.tame.arc);
+                 s.pitch.most_transposed, s.pitch.lowest_hz);
+  }
+  std::fprintf(f, "\n# Against the song as written: the common gain (and that of the written song scaled as a\n"
+                  "# whole that wraps nothing, and its loudness), parts in phrases played below the common\n"
+                  "# gain, the largest distance of a note from its bar's ratio, the largest step between\n"
+                  "# neighbouring bars of a section (dB), accents kept, written steps turned round, the lowest\n"
+                  "# note against its written velocity times the common gain, the most the short-term\n"
+                  "# loudness strays from the written song's at the same integrated loudness (LU, and where),\n"
+                  "# the deepest momentary dip at a loop point below the song's median (dB).\n");
+  std::fprintf(f, "%-12s %5s %5s %7s %7s %6s %6s %7s %5s %6s %9s %7s\n", "song", "gain", "start", "LUFS", "shaped",
+               "spread", "step", "accents", "turned", "lowest", "arc", "loopdip");
+  for (const song_figures& s : songs) {
+    char shaped[32], accents[32];
+    std::snprintf(shaped, sizeof shaped, "%d/%d", s.tame.shaped, s.tame.groups);
+    std::snprintf(accents, sizeof accents, "%d/%d", s.gates.accents_kept, s.gates.accents);
+    std::fprintf(f, "%-12s %5.2f %5.2f %7.2f %7s %4.2fdB %4.2fdB %7s %5d %6.2f %4.2fLU@%-3d %5.1fdB\n", s.name.c_str(),
+                 s.tame.gain, s.tame.start_gain, s.tame.start_lufs, shaped, s.gates.bar_spread, s.gates.bar_step,
+                 accents, s.gates.inversions, s.gates.lowest, s.arc, s.arc_at, s.loop_dip);
   }
   if (!effects.empty()) {
     double cut = 0;
@@ -296,7 +356,7 @@ int write_loudness_report(const std::string& path, double seconds, const std::ve
 // or -1 when the check could not run.
 int check_songs(std::vector<compiled_song>& songs, const std::map<std::string, song_instrument>& instruments,
                 const std::vector<map_binding>& map, const std::string& map_path, const std::string& res_dir,
-                const std::string& wav_dir, const std::vector<std::string>& effects, double seconds) {
+                const std::string& wav_dir, const std::vector<std::string>& effects, double seconds, bool as_written) {
   std::string pack_path;
   if (build_check_pack(songs, map, effects, map_path, res_dir, pack_path) != 0) {
     if (!pack_path.empty()) std::remove(pack_path.c_str());
@@ -324,7 +384,7 @@ int check_songs(std::vector<compiled_song>& songs, const std::map<std::string, s
       // at a time.
       std::atomic<size_t> next{0};
       auto tame = [&]() {
-        for (size_t i; (i = next++) < songs.size();) {
+        for (size_t i; !as_written && (i = next++) < songs.size();) {
           compiled_song& c = songs[i];
           c.tamed = tame_song(c.text, c.path, instruments, heard_samples(c.result, count), c.result,
                               c.velocity_scale, c.tame);
@@ -335,7 +395,7 @@ int check_songs(std::vector<compiled_song>& songs, const std::map<std::string, s
       for (size_t i = 1; i < std::min(cores, songs.size()); ++i) workers.emplace_back(tame);
       tame();
       for (std::thread& w : workers) w.join();
-      for (compiled_song& c : songs) failures += check_song(c, count, wav_dir, song_report);
+      for (compiled_song& c : songs) failures += check_song(c, count, as_written, instruments, wav_dir, song_report);
       for (const std::string& e : effects) failures += check_effect(e, effect_report);
     }
     // The voices and the map refer to this registry's resources.
@@ -354,6 +414,7 @@ int check_songs(std::vector<compiled_song>& songs, const std::map<std::string, s
 int main(int argc, char** argv) {
   std::string map_path, sounds_dir, res_dir = ".", mid_dir, wav_dir;
   double check_seconds = 0;
+  bool as_written = false;
   std::vector<std::string> songs, effects;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -364,13 +425,14 @@ int main(int argc, char** argv) {
     else if (a == "--mid") mid_dir = next();
     else if (a == "--wav") wav_dir = next();
     else if (a == "--check") check_seconds = std::atof(next().c_str());
+    else if (a == "--as-written") as_written = true;
     else if (a == "--effect") effects.push_back(fs::path(next()).stem().string());
     else songs.push_back(a);
   }
   if (map_path.empty() || sounds_dir.empty() || songs.empty()) {
     std::fprintf(stderr,
                  "usage: talvex-songc --map MAPSCRIPT --sounds RECIPEDIR --res RESDIR [--mid DIR]\n"
-                 "                    [--check SECONDS [--wav DIR]] SONG.txt...\n");
+                 "                    [--as-written] [--check SECONDS [--wav DIR [--effect RECIPE]...]] SONG.txt...\n");
     return 2;
   }
   const std::vector<map_binding> map = read_map_script(slurp(map_path));
@@ -405,13 +467,13 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    compiled_song c{name, path, text, r, measure_pitch(r, instruments, pitch_table), {}, {}, 0};
+    compiled_song c{name, path, text, r, measure_pitch(r, instruments, pitch_table), {}, {}, 0, {}};
     failures += pitch_failures(c);
     compiled.push_back(c);
   }
   if (check_seconds > 0) {
     const int check_failures =
-        check_songs(compiled, instruments, map, map_path, res_dir, wav_dir, effects, check_seconds);
+        check_songs(compiled, instruments, map, map_path, res_dir, wav_dir, effects, check_seconds, as_written);
     if (check_failures < 0) return 1;
     failures += check_failures;
   } else {
@@ -419,10 +481,11 @@ int main(int argc, char** argv) {
       std::printf("%-12s %6zu bytes  %5.1f s a pass\n", c.name.c_str(), c.result.midi.size(), c.result.seconds);
     }
   }
-  // Written after the check, which may soften some notes.
+  // Written after the check, which shapes the parts. Songs as written are
+  // for listening, never for the game's resources.
   for (const compiled_song& c : compiled) {
     const std::vector<uint8_t>& m = c.result.midi;
-    if (write_file_atomic(res_dir + "/" + c.name + ".MIDI", m.data(), m.size()) != 0 ||
+    if ((!as_written && write_file_atomic(res_dir + "/" + c.name + ".MIDI", m.data(), m.size()) != 0) ||
         (!mid_dir.empty() && write_file_atomic(mid_dir + "/" + c.name + ".mid", m.data(), m.size()) != 0)) {
       std::fprintf(stderr, "talvex-songc: cannot write %s\n", c.name.c_str());
       return 1;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 
@@ -336,18 +337,14 @@ double term_at(const model& md, const instance& n, int velocity, int64_t t) {
   return term(n.frames[static_cast<size_t>(t - n.start)], velocity, volume);
 }
 
-// How much each note must give up, as a fraction of its velocity, for the
-// sums to stay under the ceiling at every overshoot: at each, the notes that
-// pushed that way share the excess in proportion to what they gave for
-// their loudness (the least loudness lost for the excess removed).
-// Notes already at their floor give nothing more; when only such notes
-// pushed at an overshoot, `stuck` is set.
-std::vector<double> cuts_for(const model& md, const std::vector<overshoot>& over, const std::vector<int>& velocity,
-                             const std::vector<double>& energy, const std::vector<bool>& floored, bool& stuck) {
-  std::vector<double> cut(velocity.size(), 0.0);
-  const double margin = sum_limit * 0.0025;
-  std::vector<double> gave(velocity.size(), 0.0);
-  std::vector<size_t> touched;
+// What each group gave, in the direction of the excess, to the sum at each
+// overshoot; per overshoot, the groups' sums (unordered, only those > 0).
+std::vector<std::vector<std::pair<int, double>>> group_pushes(const model& md, const std::vector<overshoot>& over,
+                                                              const std::vector<int>& velocity,
+                                                              const std::vector<int>& group, int groups) {
+  std::vector<std::vector<std::pair<int, double>>> out;
+  std::vector<double> gave(static_cast<size_t>(groups), 0.0);
+  std::vector<int> touched;
   for (const overshoot& o : over) {
     const int64_t reach = md.longest + (o.echo ? longest_tap : 0);
     auto first = std::lower_bound(md.notes.begin(), md.notes.end(), o.at - reach,
@@ -360,115 +357,57 @@ std::vector<double> cuts_for(const model& md, const std::vector<overshoot>& over
       if (o.echo) {
         for (const echo_tap& tap : echo_taps) a += term_at(md, *it, velocity[k], o.at - tap.delay) * tap.gain / 256.0;
       }
-      if (gave[k] == 0) touched.push_back(k);
-      gave[k] += a * o.sign;
+      const auto gi = static_cast<size_t>(group[k]);
+      if (gave[gi] == 0) touched.push_back(group[k]);
+      gave[gi] += a * o.sign;
     }
-    double weight = 0;
-    for (size_t k : touched) {
-      if (gave[k] > 0 && energy[k] > 0 && !floored[k]) weight += gave[k] * gave[k] / energy[k];
-    }
-    if (weight <= 0) stuck = true;
-    for (size_t k : touched) {
-      if (gave[k] > 0 && energy[k] > 0 && !floored[k] && weight > 0) {
-        cut[k] = std::max(cut[k], (o.excess + margin) * gave[k] / energy[k] / weight);
-      }
-      gave[k] = 0;
-    }
-  }
-  return cut;
-}
-
-// Each note's neighbours in its voice within smooth_quarters either side,
-// with the share of a cut that reaches them (fading from 1 to 0 with
-// distance). Drum voices have none: their hits may differ from hit to hit.
-std::vector<std::vector<std::pair<size_t, double>>> voice_neighbours(const song_result& song) {
-  const double reach = smooth_quarters * song_division;
-  std::vector<std::vector<std::pair<size_t, double>>> out(song.notes.size());
-  std::map<std::string, std::vector<size_t>> voices;
-  for (size_t k = 0; k < song.notes.size(); ++k) {
-    if (!song.notes[k].drum) voices[song.notes[k].voice].push_back(k);
-  }
-  for (auto& [name, list] : voices) {
-    std::stable_sort(list.begin(), list.end(),
-                     [&](size_t a, size_t b) { return song.notes[a].on < song.notes[b].on; });
-    for (size_t i = 0; i < list.size(); ++i) {
-      for (size_t j = i + 1; j < list.size(); ++j) {
-        const double d = song.notes[list[j]].on - song.notes[list[i]].on;
-        if (d >= reach) break;
-        out[list[i]].push_back({list[j], 1 - d / reach});
-        out[list[j]].push_back({list[i], 1 - d / reach});
-      }
+    out.emplace_back();
+    for (int gi : touched) {
+      if (gave[static_cast<size_t>(gi)] > 0) out.back().push_back({gi, gave[static_cast<size_t>(gi)]});
+      gave[static_cast<size_t>(gi)] = 0;
     }
   }
   return out;
 }
 
-// The mean step, in dB, between the velocities of neighbouring notes of a
-// pitched voice, against the written ones: how even the search left each
-// part (drum hits may differ from hit to hit, as a drummer's do).
-double unevenness(const song_result& song, const std::vector<int>& written, const std::vector<int>& played) {
-  std::map<std::string, std::vector<std::pair<int, double>>> voices;
-  for (size_t k = 0; k < song.notes.size(); ++k) {
-    if (written[k] && played[k] && !song.notes[k].drum) {
-      voices[song.notes[k].voice].push_back({song.notes[k].on, static_cast<double>(played[k]) / written[k]});
-    }
-  }
-  double sum = 0;
-  int steps = 0;
-  for (auto& [name, list] : voices) {
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 1; i < list.size(); ++i, ++steps) sum += std::abs(20 * std::log10(list[i].second / list[i - 1].second));
-  }
-  return steps ? sum / steps : 0;
-}
-
-// How far the search bent the song's loudness over time: the short-term
-// loudness of `now` against that of `before` (the written song scaled as a
-// whole), the largest difference from the median difference, over the
-// windows louder than -50 LUFS in both. LU.
-double arc_change(const std::vector<int16_t>& before, const std::vector<int16_t>& now) {
-  const std::vector<double> a = short_term_loudness(before), b = short_term_loudness(now);
-  std::vector<double> diff;
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    if (a[i] > -50 && b[i] > -50) diff.push_back(b[i] - a[i]);
-  }
-  if (diff.empty()) return 0;
-  std::vector<double> sorted = diff;
-  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-  const double median = sorted[sorted.size() / 2];
-  double worst = 0;
-  for (double d : diff) worst = std::max(worst, std::abs(d - median));
-  return worst;
-}
-
-// The search over one song's velocities. A state is a common gain on the
-// written velocities and each note's share of it; the model plays a state
-// and either finds it clean (no sum past the ceiling) or softens the notes
-// that pushed past it.
+// The shaping of one song. A state is the common gain on the written
+// velocities and one share of it for each part in each phrase; the model
+// plays a state and either finds it clean (no sum past the ceiling) or
+// takes the part that pushed hardest at each overshoot down for its whole
+// phrase.
 struct search {
   const model& md;
-  const std::vector<int>& written;       // each note's written velocity (0: never played)
-  std::vector<double> energy127;          // K-weighted loudness of each note at velocity 127
+  const song_result& song;
+  const std::vector<int>& written;  // each note's written velocity (0: never played)
+  std::vector<int> group;           // each note's part-in-a-phrase
+  int groups = 0;
+  std::vector<double> group_energy;  // K-weighted loudness of each group at velocity 127
   std::vector<std::vector<size_t>> played;  // each note's instances
-  std::vector<std::vector<std::pair<size_t, double>>> neighbours;
 
   std::vector<int> summed;  // the velocities `dry` holds
   std::vector<int32_t> dry, wet;
   std::vector<int16_t> history, out;
 
   double gain = 1;
-  std::vector<double> share;
+  std::vector<double> share;  // per group
   std::vector<int> velocity;
-  std::vector<bool> softened;  // by the last call to soften
 
-  search(const model& m, const std::vector<int>& w, const song_result& song)
-      : md(m), written(w), energy127(w.size(), 0.0), played(w.size()), neighbours(voice_neighbours(song)),
-        summed(w.size(), 0), share(w.size(), 1.0), velocity(w.size(), 0), softened(w.size(), false) {
+  search(const model& m, const std::vector<int>& w, const song_result& s)
+      : md(m), song(s), written(w), group(w.size(), 0), played(w.size()), summed(w.size(), 0), velocity(w.size(), 0) {
+    std::map<std::pair<std::string, int>, int> index;
+    for (size_t k = 0; k < w.size(); ++k) {
+      const auto key = std::make_pair(s.notes[k].voice, s.notes[k].phrase);
+      auto it = index.find(key);
+      if (it == index.end()) it = index.emplace(key, groups++).first;
+      group[k] = it->second;
+    }
+    share.assign(static_cast<size_t>(groups), 1.0);
+    group_energy.assign(static_cast<size_t>(groups), 0.0);
     for (size_t i = 0; i < md.notes.size(); ++i) {
       const instance& n = md.notes[i];
       if (n.note < 0) continue;
       played[static_cast<size_t>(n.note)].push_back(i);
-      energy127[static_cast<size_t>(n.note)] += unit_energy(md, n);
+      group_energy[static_cast<size_t>(group[static_cast<size_t>(n.note)])] += unit_energy(md, n);
     }
   }
 
@@ -494,69 +433,82 @@ struct search {
     echo_sum(dry, history, wet);
   }
 
-  // The largest whole-song gain (at most 1) under which the written song
-  // keeps both sums under the ceiling, as far as scaling goes.
+  // The largest whole-song gain (at most max_gain) under which the written
+  // song keeps both sums under the ceiling.
   double starting_gain() {
     play(written);
     double highest = 1;
     for (size_t t = 0; t < wet.size(); ++t) highest = std::max({highest, std::abs(1.0 * wet[t]), std::abs(1.0 * dry[t])});
-    return std::min(1.0, 0.98 * sum_limit / highest);
+    return std::min(max_gain, 0.995 * sum_limit / highest);
   }
 
   // Plays the present state; its overshoots.
   std::vector<overshoot> play_state() {
     for (size_t k = 0; k < notes(); ++k) {
-      velocity[k] =
-          written[k] ? std::clamp(static_cast<int>(std::lround(written[k] * gain * share[k])), 1, 127) : 0;
+      const double s = share[static_cast<size_t>(group[k])];
+      velocity[k] = written[k] ? std::clamp(static_cast<int>(std::lround(written[k] * gain * s)), 1, 127) : 0;
     }
     play(velocity);
     return find_overshoots(dry, wet);
   }
 
-  // The loudness of the output of the present sums.
+  // The output of the present sums and its loudness.
   double loudness() {
     output_of(wet, out);
     return integrated_loudness(out);
   }
 
-  // Softens the notes that pushed past the ceiling at `over` (each by at
-  // least one velocity step, at most a quarter), and their neighbours by
-  // the share of the cut that reaches them. False when an overshoot was
-  // pushed only by notes at their floor.
-  bool soften(const std::vector<overshoot>& over) {
-    std::vector<double> energy(notes());
-    std::vector<bool> floored(notes());
-    for (size_t k = 0; k < notes(); ++k) {
-      energy[k] = energy127[k] * velocity[k] * velocity[k] / (127.0 * 127.0);
-      floored[k] = share[k] <= min_note_share;
-    }
-    bool stuck = false;
-    const std::vector<double> cut = cuts_for(md, over, velocity, energy, floored, stuck);
-    std::vector<double> spread = cut;
-    for (size_t k = 0; k < notes(); ++k) {
-      if (cut[k] <= 0) continue;
-      for (const auto& [j, w] : neighbours[k]) spread[j] = std::max(spread[j], cut[k] * w);
-    }
-    for (size_t k = 0; k < notes(); ++k) {
-      if (spread[k] <= 0 || !written[k]) continue;
-      double s = share[k] * (1 - std::min(0.25, spread[k]));
-      if (cut[k] > 0) s = std::min(s, (velocity[k] - 0.5 - 1e-9) / (written[k] * gain));
-      share[k] = std::max(s, min_note_share);
-      softened[k] = true;
-    }
-    return !stuck;
-  }
-
-  // Raises by lift_step every note not `frozen`, up to max_lift and 127.
-  // False when none could rise.
-  bool lift(const std::vector<bool>& frozen) {
-    std::fill(softened.begin(), softened.end(), false);
+  // Takes down, at each overshoot, the group that pushed past the ceiling
+  // for the least loudness (the most push for its energy) and can still go
+  // down, by what the excess asks (between min_cut_db and max_cut_db).
+  // False when an overshoot was pushed only by groups at their floor.
+  bool cut(const std::vector<overshoot>& over, std::string& why) {
+    const auto pushes = group_pushes(md, over, velocity, group, groups);
+    std::vector<double> wanted(static_cast<size_t>(groups), 1.0);
     bool any = false;
-    for (size_t k = 0; k < notes(); ++k) {
-      if (frozen[k] || !written[k] || written[k] * gain * share[k] >= 127) continue;
-      const double s = std::min(max_lift, share[k] * lift_step);
-      any |= s > share[k];
-      share[k] = s;
+    for (size_t i = 0; i < over.size(); ++i) {
+      int pick = -1;
+      double best = 0, gave = 0;
+      for (const auto& [gi, a] : pushes[i]) {
+        const auto g = static_cast<size_t>(gi);
+        if (share[g] <= min_group_share + 1e-9 || group_energy[g] <= 0) continue;
+        const double s = share[g] * gain;
+        const double merit = a * a / (group_energy[g] * s * s);
+        if (merit > best) {
+          best = merit;
+          pick = gi;
+          gave = a;
+        }
+      }
+      if (pick < 0) {
+        // Name the parts that pushed there, loudest push first.
+        std::vector<std::pair<double, std::string>> who;
+        for (const auto& [gi, a] : pushes[i]) {
+          for (size_t k = 0; k < notes(); ++k) {
+            if (group[k] == gi) {
+              who.push_back({a, song.notes[k].voice});
+              break;
+            }
+          }
+        }
+        std::sort(who.rbegin(), who.rend());
+        char at[96];
+        const int64_t pass = static_cast<int64_t>(song.ticks) * song.samples_per_tick;
+        const int64_t tick = pass > 0 ? (over[i].at % pass) / std::max(1, song.samples_per_tick) : 0;
+        std::snprintf(at, sizeof at, "the %s sum at %.2f s (bar %d), pushed by parts at their floor:",
+                      over[i].echo ? "echo" : "dry", static_cast<double>(over[i].at) / 22050.0,
+                      static_cast<int>(tick / std::max(1, song.bar_ticks)) + 1);
+        why = at;
+        for (size_t j = 0; j < who.size() && j < 4; ++j) why += " " + who[j].second;
+        return false;
+      }
+      const double factor = std::clamp(1 - (over[i].excess + sum_limit * 0.0025) / gave, std::pow(10.0, -max_cut_db / 20),
+                                       std::pow(10.0, -min_cut_db / 20));
+      wanted[static_cast<size_t>(pick)] = std::min(wanted[static_cast<size_t>(pick)], factor);
+      any = true;
+    }
+    for (size_t g = 0; g < static_cast<size_t>(groups); ++g) {
+      if (wanted[g] < 1) share[g] = std::max(min_group_share, share[g] * wanted[g]);
     }
     return any;
   }
@@ -575,76 +527,99 @@ int tame_song(const std::string& text, const std::string& path,
   search s(md, written, first);
 
   // Start where the written song, scaled as a whole, just stays under the
-  // ceiling. Raise the whole song a step at a time, softening after each
-  // step the notes that pushed a sum past the ceiling, until the song is
-  // clean again; when a step ends with an overshoot that only notes at
-  // their floor pushed, or no louder, go back to the loudest clean state
-  // and take smaller steps. Then lift the notes that never pushed past the
-  // ceiling (the quieter passages) the same way, each lift freezing the
-  // notes it had to soften.
+  // ceiling. Raise the whole song a step at a time; after each step, take
+  // down the parts that pushed a sum past the ceiling, phrase by phrase,
+  // until the song is clean again. A clean state that keeps every gate
+  // (song.h) and the written song's arc is kept when it is the loudest yet
+  // and passed through when not; one that breaks a gate, or an overshoot
+  // only parts at their floor pushed, sends the search back to the loudest
+  // state with a smaller step.
   s.gain = s.starting_gain();
+  // SONGC_PEAKS: where the written song would pass the ceiling 4 dB above
+  // the gain that wraps nothing, and which parts push there (their share of
+  // the pushes): the places to revoice.
+  if (std::getenv("SONGC_PEAKS")) {
+    const double g0 = s.gain;
+    s.gain = g0 * 1.6;
+    const std::vector<overshoot> over = s.play_state();
+    const auto pushes = group_pushes(md, over, s.velocity, s.group, s.groups);
+    std::map<std::string, double> by_voice;
+    std::map<int, int> by_bar;
+    int echo = 0;
+    for (size_t i = 0; i < over.size(); ++i) {
+      echo += over[i].echo;
+      const int64_t pass = static_cast<int64_t>(first.ticks) * first.samples_per_tick;
+      by_bar[static_cast<int>((over[i].at % pass) / first.samples_per_tick / first.bar_ticks) + 1]++;
+      double tot = 0;
+      for (const auto& pr : pushes[i]) tot += pr.second;
+      for (const auto& [gi, a] : pushes[i]) {
+        for (size_t k = 0; k < notes; ++k) if (s.group[k] == gi) { by_voice[first.notes[k].voice] += a / tot; break; }
+      }
+    }
+    std::fprintf(stderr, "%s: %zu moments past the ceiling at +4 dB (%d of the echo sum), pushed by", path.c_str(),
+                 over.size(), echo);
+    for (auto& [v, x] : by_voice) std::fprintf(stderr, " %s %.0f%%", v.c_str(), 100 * x / static_cast<double>(std::max<size_t>(1, over.size())));
+    std::fprintf(stderr, "\n  bars of the pass (how many moments):");
+    for (auto& [b, n] : by_bar) std::fprintf(stderr, " %d:%d", b, n);
+    std::fprintf(stderr, "\n");
+    s.gain = g0;
+  }
   s.play_state();
-  s.loudness();
+  const double start_lufs = s.loudness();
   const std::vector<int16_t> scaled = s.out;  // the written song scaled as a whole
-  double best_lufs = -1e9, best_gain = s.gain, step = 1.06;
+  double best_lufs = start_lufs, best_gain = s.gain, step_db = 0.5;
   std::vector<double> best_share = s.share;
-  std::vector<int> best;
-  bool lifting = false;
-  std::vector<bool> frozen(notes, false);
   int round = 0;
-  for (; round < max_rounds; ++round) {
+  s.gain = std::min(max_gain, best_gain * std::pow(10.0, step_db / 20));
+  for (; round < max_rounds && s.gain > best_gain; ++round) {
     const std::vector<overshoot> over = s.play_state();
     bool back = false;
     if (over.empty()) {
       const double lufs = s.loudness();
-      back = lufs <= best_lufs;  // the step softened more than it raised
+      const gate_figures g = measure_gates(first, s.velocity);
+      int arc_at = 0;
+      const double arc = arc_deviation(scaled, s.out, &arc_at);
+      // A little inside the limit: the check measures the first two minutes,
+      // the search all it hears (a pass and its loop point when longer).
+      back = !gates_pass(g) || arc > max_arc_lu - 0.1;
+      char why[160];
+      if (!gates_pass(g)) std::snprintf(why, sizeof why, "a gate at %s", g.worst.c_str());
+      else std::snprintf(why, sizeof why, "the arc, %.1f LU at %d s", arc, arc_at);
+      if (back) figures.stop = why;
       if (!back) {
-        best_lufs = lufs;
-        best = s.velocity;
-        best_gain = s.gain;
-        best_share = s.share;
-        if (lifting ? !s.lift(frozen) : s.gain >= max_gain) break;
-        if (!lifting) s.gain = std::min(max_gain, s.gain * step);
+        // A clean state no louder than the best (its cuts cost more than
+        // the step gave) is passed through: the next steps may gain more.
+        if (lufs > best_lufs) {
+          best_lufs = lufs;
+          best_gain = s.gain;
+          best_share = s.share;
+        }
+        if (s.gain >= max_gain) break;
+        s.gain = std::min(max_gain, s.gain * std::pow(10.0, step_db / 20));
         continue;
       }
     } else {
-      back = !s.soften(over);
+      back = !s.cut(over, figures.stop);
     }
     if (!back) continue;
-    if (best.empty()) {
-      s.gain *= 0.97;  // nothing clean yet: lower the whole song
-      continue;
-    }
-    if (lifting) {
-      for (size_t k = 0; k < notes; ++k) frozen[k] = frozen[k] || s.softened[k];
-    } else {
-      step = std::sqrt(step);
-      lifting = step < 1.004;
-    }
+    step_db /= 2;
+    if (step_db < 0.05) break;
     s.share = best_share;
-    s.gain = best_gain;
-    if (lifting) {
-      if (!s.lift(frozen)) break;
-    } else {
-      s.gain = std::min(max_gain, best_gain * step);
-    }
+    s.gain = std::min(max_gain, best_gain * std::pow(10.0, step_db / 20));
   }
-  if (best.empty()) best = s.velocity;
   figures.rounds = round;
   figures.gain = best_gain;
+  figures.start_gain = s.starting_gain();
+  figures.start_lufs = start_lufs;
   figures.lufs = best_lufs;
   figures.unmodelled = md.unmodelled;
-  figures.unevenness = unevenness(first, written, best);
-  s.play(best);
-  s.loudness();
-  figures.arc = arc_change(scaled, s.out);
-  figures.softened = 0;
-  velocity_scale.assign(notes, best_gain);  // notes the count never reaches: the common gain
-  for (size_t k = 0; k < notes; ++k) {
-    if (!written[k]) continue;
-    velocity_scale[k] = static_cast<double>(best[k]) / written[k];
-    figures.softened += best[k] < std::lround(written[k] * best_gain);
-  }
+  figures.shaped = 0;
+  for (double x : best_share) figures.shaped += x < 1;
+  figures.groups = static_cast<int>(best_share.size());
+  // Every note, heard in the count or not, gets its part's share in its
+  // phrase: a phrase the count cuts short keeps one ratio.
+  velocity_scale.assign(notes, best_gain);
+  for (size_t k = 0; k < notes; ++k) velocity_scale[k] = best_gain * best_share[static_cast<size_t>(s.group[k])];
   song = compile_song(text, path, instruments, &velocity_scale);
   return song.error.empty() ? 0 : -1;
 }

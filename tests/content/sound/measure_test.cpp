@@ -109,4 +109,27 @@ TEST(measure, clicks_are_jumps_against_their_surroundings) {
   EXPECT_TRUE(songc::find_clicks(edges).empty());
 }
 
+// The arc: a copy at another level follows it; a passage moved against the
+// rest strays by that much. A gap of silence is a dip; the steady sound
+// around it is not.
+TEST(measure, arc_and_dips) {
+  const std::vector<int16_t> a = tones({{440, 0.2}, {2000, 0.05}}, 20);
+  std::vector<int16_t> quieter = a, bent = a;
+  for (int16_t& x : quieter) x = static_cast<int16_t>(x / 2);
+  for (size_t i = 8 * rate; i < 14 * rate; ++i) bent[i] = static_cast<int16_t>(std::lround(bent[i] * 0.5));
+  int at = -1;
+  EXPECT_LT(songc::arc_deviation(a, quieter, &at), 0.1);
+  const double d = songc::arc_deviation(a, bent, &at);
+  EXPECT_GT(d, 4.0);
+  EXPECT_LT(d, 6.5);
+  EXPECT_GE(at, 6);
+  EXPECT_LE(at, 13);
+
+  std::vector<int16_t> gap = a;
+  for (size_t i = 10 * rate; i < 10 * rate + rate / 2; ++i) gap[i] = 0;
+  EXPECT_GT(songc::dip_near(gap, 10 * rate, rate / 2), 20.0);
+  EXPECT_LT(songc::dip_near(gap, 5 * rate, rate / 2), 0.1);
+  EXPECT_LT(songc::dip_near(a, 10 * rate, rate / 2), 0.1);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -267,6 +268,95 @@ TEST(songc, velocity_scale_softens_notes_in_order) {
   EXPECT_EQ(r.notes[1].on, 96);
   EXPECT_EQ(r.notes[1].off, 96 + 48);
   EXPECT_EQ(r.notes[1].pitch, 74);
+}
+
+// The gates against a song as written, on a small song: two phrases of a
+// part with an accent and a step, and a drum. Each row plays the written
+// velocities changed one way; the figures must catch exactly that change.
+TEST(songc, gates_catch_what_bends_the_written_dynamics) {
+  const std::string text = song(
+      "section A\na: v60 c5/4 v96 d5 v60 e5 f5 | c5 v90 d5 e5 f5 |\nd: (x/4 o x o)x2\nend\n"
+      "section B\na: v110 c5/1 |\nd: x/4 x x x\nend\nsong A B\n");
+  const auto written = compile_song(text, "t", instruments);
+  ASSERT_EQ(written.error, "");
+  ASSERT_EQ(written.bar_ticks, 4 * songc::song_division);
+  std::vector<int> base;
+  for (const auto& n : written.notes) base.push_back(n.velocity);
+  // The notes of a, in order of the text: 60 96 60 60 | 60 90 90 90 | 110
+  // (an accent, then a step up at each bar line); d: x o x o x o x o |
+  // x x x x.
+  std::vector<size_t> a, d;
+  for (size_t k = 0; k < written.notes.size(); ++k) (written.notes[k].voice == "a" ? a : d).push_back(k);
+  ASSERT_EQ(a.size(), 9u);
+  ASSERT_EQ(d.size(), 12u);
+  ASSERT_EQ(written.notes[a[1]].velocity, 96);  // the accent
+
+  auto scaled = [&](double f) {
+    std::vector<int> v = base;
+    for (int& x : v) x = static_cast<int>(std::lround(x * f));
+    return v;
+  };
+  struct row {
+    const char* what;
+    std::vector<int> played;
+    bool pass;
+  };
+  std::vector<row> rows;
+  rows.push_back({"the whole song scaled", scaled(0.6), true});
+  {
+    std::vector<int> v = scaled(0.8);  // phrase B of every part a little down: allowed
+    v[a[8]] = static_cast<int>(std::lround(v[a[8]] * 0.9));
+    for (size_t i = 8; i < 12; ++i) v[d[i]] = static_cast<int>(std::lround(v[d[i]] * 0.9));
+    rows.push_back({"a phrase down as a whole", v, true});
+  }
+  {
+    std::vector<int> v = base;  // one note of a bar down by 3 dB
+    v[a[2]] = static_cast<int>(std::lround(v[a[2]] * 0.7));
+    rows.push_back({"a note apart from its bar", v, false});
+  }
+  {
+    std::vector<int> v = base;  // the second bar down against the first
+    for (size_t i = 4; i < 8; ++i) v[a[i]] = static_cast<int>(std::lround(v[a[i]] * 0.75));
+    rows.push_back({"a bar apart from its section", v, false});
+  }
+  {
+    std::vector<int> v = base;  // one drum hit of a bar alone
+    v[d[2]] = static_cast<int>(std::lround(v[d[2]] * 0.8));
+    rows.push_back({"a drum hit apart from its pattern", v, false});
+  }
+  {
+    std::vector<int> v = base;  // the accent squashed to its neighbours
+    v[a[1]] = 66;
+    rows.push_back({"an accent squashed", v, false});
+  }
+  {
+    std::vector<int> v = base;  // phrase B of a down, under the note before it
+    v[a[8]] = 83;
+    rows.push_back({"a step turned round", v, false});
+  }
+  {
+    std::vector<int> v = base;  // the last phrase of a squashed below 0.7
+    v[a[8]] = static_cast<int>(std::lround(v[a[8]] * 0.6));
+    rows.push_back({"a phrase squashed", v, false});
+  }
+  for (const row& r : rows) {
+    const songc::gate_figures g = songc::measure_gates(written, r.played);
+    EXPECT_EQ(songc::gates_pass(g), r.pass) << r.what << ": spread " << g.bar_spread << " step " << g.bar_step
+                                            << " accents " << g.accents_kept << "/" << g.accents << " turned "
+                                            << g.inversions << " lowest " << g.lowest;
+    if (!r.pass) {
+      EXPECT_NE(g.worst, "") << r.what;
+    }
+  }
+  // The velocities of a compilation read back in the order of the notes.
+  const std::vector<double> half(written.notes.size(), 0.5);
+  const auto soft = compile_song(text, "t", instruments, &half);
+  const std::vector<int> back = songc::midi_velocities(written, soft.midi);
+  ASSERT_EQ(back.size(), base.size());
+  for (size_t k = 0; k < base.size(); ++k) EXPECT_EQ(back[k], std::lround(base[k] * 0.5)) << k;
+  EXPECT_TRUE(songc::midi_velocities(compile_song(song("section A\na: c5/1 |\nend\nsong A\n"), "t", instruments),
+                                     soft.midi)
+                  .empty());
 }
 
 }  // namespace

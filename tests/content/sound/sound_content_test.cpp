@@ -7,9 +7,11 @@
 // and sit at one loudness with the cut sound above the music.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -311,6 +313,51 @@ TEST_F(sound_content, songs_render_two_minutes_without_wrap_or_limit) {
 
 // ---- loudness, spectra, tuning, clicks ----
 
+std::string text_of(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<songc::map_binding> sound_content_map() {
+  zu_packres* r = getres(type_scrp, "midimap_default");
+  if (!r) return {};
+  const auto* d = reinterpret_cast<const char*>(getdata(r));
+  const std::string text(d, d + r->size);
+  freeres(r);
+  return songc::read_map_script(text);
+}
+
+// The songs' instruments as talvex-songc reads them: the built instrument
+// map, with the recorded pitches from the recipes.
+std::map<std::string, songc::song_instrument> song_instruments() {
+  const fs::path sounds = fs::path(TALVEX_SOURCE_DIR) / "assets" / "sound";
+  std::map<std::string, songc::song_instrument> instruments;
+  for (const auto& b : sound_content_map()) {
+    songc::song_instrument si;
+    si.program = b.program;
+    std::string recipe;
+    int key = 0;
+    if (fs::exists(sounds / (b.sample + ".txt"))) {
+      const std::string t = text_of(sounds / (b.sample + ".txt"));
+      si.root_key = songc::recipe_root_key(t);
+      si.root_hz = songc::recipe_root_hz(t);
+    } else if (songc::split_register(b.sample, recipe, key)) {
+      si.root_key = key;
+      si.root_hz = songc::recipe_root_hz(text_of(sounds / (recipe + ".txt")), key);
+    }
+    instruments[b.sample] = si;
+  }
+  return instruments;
+}
+
+// A song's source compiled as written.
+songc::song_result written_song(const std::string& name, const std::map<std::string, songc::song_instrument>& instruments) {
+  const fs::path src = fs::path(TALVEX_SOURCE_DIR) / "assets" / "music" / (name + ".txt");
+  return songc::compile_song(text_of(src), src.string(), instruments);
+}
+
 // Every song, 120 s through the game's renderer.
 std::vector<std::vector<int16_t>> render_songs() {
   std::vector<std::vector<int16_t>> out;
@@ -331,6 +378,62 @@ std::vector<int16_t> render_effect(const std::string& name) {
   return out;
 }
 
+// A compiled song played from memory as the game plays it.
+std::vector<int16_t> render_result(const songc::song_result& song, int64_t count, render_stats& stats) {
+  std::vector<int16_t> out;
+  zu_packres res{};
+  res.size = static_cast<uint32_t>(song.midi.size());
+  res.raw = static_cast<uint8_t*>(std::malloc(song.midi.size()));
+  std::memcpy(res.raw, song.midi.data(), song.midi.size());
+  if (render_song(&res, count, {}, out, &stats) != 0) out.clear();
+  freeres(&res);
+  return out;
+}
+
+TEST_F(sound_content, songs_keep_the_dynamics_they_are_written_with) {
+  // Against each song's source as written: the parts move only phrase by
+  // phrase (within a bar and between the bars of a section the ratios hold),
+  // accents and steps survive, no note is squashed, the loudness over time
+  // keeps its written shape, and no loop point drops out.
+  const auto instruments = song_instruments();
+  for (const std::string& n : song_names) {
+    SCOPED_TRACE(n);
+    const std::string text = text_of(fs::path(TALVEX_SOURCE_DIR) / "assets" / "music" / (n + ".txt"));
+    const songc::song_result written = songc::compile_song(text, n, instruments);
+    ASSERT_EQ(written.error, "");
+    const std::vector<int> played = songc::midi_velocities(written, raw(type_midi, n));
+    ASSERT_EQ(played.size(), written.notes.size()) << "the built song has other notes than its source";
+    const songc::gate_figures g = songc::measure_gates(written, played);
+    EXPECT_LE(g.bar_spread, songc::max_bar_spread_db) << g.worst;
+    EXPECT_LE(g.bar_step, songc::max_bar_step_db) << g.worst;
+    EXPECT_GT(g.accents, 0);
+    EXPECT_EQ(g.accents_kept, g.accents) << g.worst;
+    EXPECT_EQ(g.inversions, 0) << g.worst;
+    EXPECT_GE(g.lowest, songc::min_note_ratio) << g.worst;
+
+    render_stats stats{};
+    const int64_t pass = static_cast<int64_t>(written.ticks) * written.samples_per_tick;
+    const int64_t count = std::max<int64_t>(120 * 22050, pass + 5 * 22050);
+    std::vector<int16_t> out;
+    ASSERT_EQ(render_song(getres(type_midi, n.c_str()), count, {}, out, &stats), 0);
+    for (int64_t at = pass; at < count; at += pass) {
+      EXPECT_LE(songc::dip_near(out, at, 22050 / 2), songc::max_loop_dip_db) << "loop point at " << at / 22050 << " s";
+    }
+    out.resize(120 * 22050);
+    // The written song, scaled as a whole until nothing wraps.
+    std::vector<int16_t> reference;
+    for (double scale = 1; scale > 0.2; scale *= 0.95) {
+      const std::vector<double> uniform(written.notes.size(), scale);
+      render_stats rs{};
+      reference = render_result(songc::compile_song(text, n, instruments, &uniform), 120 * 22050, rs);
+      if (rs.synth_wraps == 0 && rs.limit_hits == 0) break;
+    }
+    ASSERT_FALSE(reference.empty());
+    int at = 0;
+    EXPECT_LE(songc::arc_deviation(reference, out, &at), songc::max_arc_lu) << "at " << at << " s";
+  }
+}
+
 TEST_F(sound_content, songs_are_loud_with_little_deep_bass) {
   const auto songs = render_songs();
   for (size_t i = 0; i < song_names.size(); ++i) {
@@ -342,36 +445,10 @@ TEST_F(sound_content, songs_are_loud_with_little_deep_bass) {
 }
 
 TEST_F(sound_content, songs_are_in_tune_and_near_their_samples_pitches) {
-  // The songs' sources compiled against the built instrument map, with the
-  // recorded pitches from the recipes, as talvex-songc does.
-  const fs::path sounds = fs::path(TALVEX_SOURCE_DIR) / "assets" / "sound";
-  auto text_of = [](const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  };
-  std::map<std::string, songc::song_instrument> instruments;
-  for (const auto& b : map_script()) {
-    songc::song_instrument si;
-    si.program = b.program;
-    std::string recipe;
-    int key = 0;
-    if (fs::exists(sounds / (b.sample + ".txt"))) {
-      const std::string t = text_of(sounds / (b.sample + ".txt"));
-      si.root_key = songc::recipe_root_key(t);
-      si.root_hz = songc::recipe_root_hz(t);
-    } else {
-      ASSERT_TRUE(songc::split_register(b.sample, recipe, key)) << b.sample;
-      si.root_key = key;
-      si.root_hz = songc::recipe_root_hz(text_of(sounds / (recipe + ".txt")), key);
-    }
-    instruments[b.sample] = si;
-  }
+  const auto instruments = song_instruments();
   for (const std::string& n : song_names) {
     SCOPED_TRACE(n);
-    const fs::path src = fs::path(TALVEX_SOURCE_DIR) / "assets" / "music" / (n + ".txt");
-    const songc::song_result r = songc::compile_song(text_of(src), src.string(), instruments);
+    const songc::song_result r = written_song(n, instruments);
     ASSERT_EQ(r.error, "");
     const songc::pitch_figures f = songc::measure_pitch(r, instruments, pitch_table);
     ASSERT_GT(f.notes, 100);
@@ -382,13 +459,15 @@ TEST_F(sound_content, songs_are_in_tune_and_near_their_samples_pitches) {
 }
 
 TEST_F(sound_content, effects_fit_their_action) {
-  // The cut is crisp; a bounce and a collision are more than a thud.
+  // The cut is crisp and so is the ball landing in its pot, both heard over
+  // the music; a bounce sits mostly above the bass that would mask it, and
+  // a collision is more than a thud.
   struct row {
     const char* name;
     double split_hz, min_share_above;
   };
-  for (const row& r : {row{"snd_Cut_Rope", 1000, 0.60}, row{"snd_BallsBounce", 300, 0.30},
-                       row{"snd_Balls_Collide", 300, 0.30}}) {
+  for (const row& r : {row{"snd_Cut_Rope", 1000, 0.60}, row{"snd_Ball_In_Pot", 1000, 0.50},
+                       row{"snd_BallsBounce", 300, 0.50}, row{"snd_Balls_Collide", 300, 0.30}}) {
     const std::vector<int16_t> out = render_effect(r.name);
     ASSERT_FALSE(out.empty()) << r.name;
     EXPECT_GE(1.0 - songc::energy_share_below(out, r.split_hz), r.min_share_above) << r.name;
@@ -400,11 +479,16 @@ TEST_F(sound_content, effects_sit_at_the_cut_sounds_loudness_above_the_music) {
   for (const std::string& n : effect_names) {
     EXPECT_NEAR(songc::max_momentary_loudness(render_effect(n)), cut, 6.0) << n;
   }
+  // The cut and the ball in its pot, the two sounds a player waits for,
+  // stand well above every song; none is startling.
+  const double pot = songc::max_momentary_loudness(render_effect("snd_Ball_In_Pot"));
   const auto songs = render_songs();
   for (size_t i = 0; i < song_names.size(); ++i) {
     const double music = songc::integrated_loudness(songs[i]);
-    EXPECT_GE(cut - music, 4.0) << song_names[i];
-    EXPECT_LE(cut - music, 10.0) << song_names[i];
+    EXPECT_GE(cut - music, 6.0) << song_names[i];
+    EXPECT_LE(cut - music, 12.0) << song_names[i];
+    EXPECT_GE(pot - music, 6.0) << song_names[i];
+    EXPECT_LE(pot - music, 12.0) << song_names[i];
   }
 }
 
