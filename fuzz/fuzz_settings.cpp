@@ -1,6 +1,7 @@
 // libFuzzer target: a settings file of any bytes. The switches always come
-// out 0 or 1; a file that is not a whole settings record is moved aside
-// byte for byte; what is saved loads back the same.
+// out 0 or 1; a file that does not start with a whole settings record is
+// moved aside byte for byte (bytes after a whole record are read past and
+// dropped at the next save); what is saved loads back the same.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const settings s = game_settings;
   if (s.version != save_version) std::abort();
   if ((s.music_off != 0 && s.music_off != 1) || (s.effects_off != 0 && s.effects_off != 1)) std::abort();
-  const bool whole = size == sizeof(settings) && data[0] == 0x02 && data[1] == 0x02 && data[2] == 0 &&
+  const bool whole = size >= sizeof(settings) && data[0] == 0x02 && data[1] == 0x02 && data[2] == 0 &&
                      data[3] == 0;
   if (!whole) {
     byte_block kept;
