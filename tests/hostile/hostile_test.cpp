@@ -68,35 +68,41 @@ struct run_result {
 // An environment value that removes the variable.
 const std::string unset = "\x01unset";
 
+// In a forked child: stderr to `err_path`, stdout to /dev/null, the
+// environment changes (`unset` removes a name), an optional file-size
+// limit, then the program. Never returns.
+[[noreturn]] void exec_child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                             const std::string& err_path, long file_size_limit) {
+  const int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(fd, 2);
+  const int null_fd = open("/dev/null", O_WRONLY);
+  dup2(null_fd, 1);
+  for (const auto& [k, v] : env) {
+    if (v == unset)
+      unsetenv(k.c_str());
+    else
+      setenv(k.c_str(), v.c_str(), 1);
+  }
+  if (file_size_limit > 0) {
+    // Writes past the limit fail with EFBIG (the signal is ignored), as on
+    // a full disk; stderr's file was opened before and takes the limit too.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
 run_result run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                const std::string& err_path, const std::function<bool()>& stop_when = nullptr,
                int timeout_s = 120, long file_size_limit = 0) {
   run_result r;
   const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 2);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    for (const auto& [k, v] : env) {
-      if (v == unset)
-        unsetenv(k.c_str());
-      else
-        setenv(k.c_str(), v.c_str(), 1);
-    }
-    if (file_size_limit > 0) {
-      // Writes past the limit fail with EFBIG (the signal is ignored), as on
-      // a full disk; stderr's file was opened before and takes the limit too.
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
+  if (pid == 0) exec_child(argv, env, err_path, file_size_limit);
   const auto start = std::chrono::steady_clock::now();
   bool stopped = false;
   int status = 0;
@@ -560,18 +566,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Hostile, testing::ValuesIn(cases()),
 pid_t spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
             const std::string& err_path) {
   const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 2);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
+  if (pid == 0) exec_child(argv, env, err_path, 0);
   return pid;
 }
 
