@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "audio/audio.h"
+#include "audio/midi_write.h"
 #include "audio/output.h"
 #include "audio/render.h"
 #include "audio/synth.h"
@@ -19,18 +20,6 @@
 #include "platform/headless.h"
 
 namespace {
-
-byte_block vlq(uint32_t v) {
-  uint8_t groups[5];
-  int n = 0;
-  do {
-    groups[n++] = v & 0x7F;
-    v >>= 7;
-  } while (v);
-  byte_block out;
-  while (n--) out.push_back(static_cast<uint8_t>(groups[n] | (n ? 0x80 : 0)));
-  return out;
-}
 
 struct timed_event {
   uint32_t tick;
@@ -80,8 +69,7 @@ byte_block busy_song(int arpeggios = 3) {
   byte_block track;
   uint32_t now = 0;
   for (const timed_event& e : events) {
-    const byte_block d = vlq(e.tick - now);
-    track.insert(track.end(), d.begin(), d.end());
+    midi_put_vlq(track, e.tick - now);
     track.insert(track.end(), e.bytes.begin(), e.bytes.end());
     now = e.tick;
   }

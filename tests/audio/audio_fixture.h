@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "audio/midi_write.h"
 #include "audio/output.h"
 #include "audio/sample.h"
 #include "pack/registry.h"
@@ -53,18 +54,6 @@ struct pretend_device {
   }
 };
 
-inline byte_block vlq(uint32_t v) {
-  byte_block out;
-  uint8_t groups[5];
-  int n = 0;
-  do {
-    groups[n++] = v & 0x7F;
-    v >>= 7;
-  } while (v);
-  while (n--) out.push_back(static_cast<uint8_t>(groups[n] | (n ? 0x80 : 0)));
-  return out;
-}
-
 inline byte_block cat(std::initializer_list<byte_block> parts) {
   byte_block out;
   for (const byte_block& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -73,7 +62,8 @@ inline byte_block cat(std::initializer_list<byte_block> parts) {
 
 // One event: delta time then the bytes.
 inline byte_block ev(uint32_t delta, std::initializer_list<uint8_t> bytes) {
-  byte_block out = vlq(delta);
+  byte_block out;
+  midi_put_vlq(out, delta);
   out.insert(out.end(), bytes.begin(), bytes.end());
   return out;
 }
