@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "audio/midi_write.h"
 #include "tools/songc/song.h"
 
 namespace songc {
@@ -247,14 +248,6 @@ std::vector<std::string> split_list(const std::string& s) {
     if (!item.empty()) out.push_back(item);
   }
   return out;
-}
-
-void put_vlq(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t buf[5];
-  int n = 0;
-  buf[n++] = v & 0x7F;
-  while (v >>= 7) buf[n++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
-  while (n) out.push_back(buf[--n]);
 }
 
 void put_be(std::vector<uint8_t>& out, uint32_t v, int bytes) {
@@ -544,26 +537,26 @@ uint32_t write_midi(const song_source& song, std::vector<event>& events, int tic
                    [](const event& a, const event& b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
   std::vector<uint8_t> trk;
   const auto usec = static_cast<uint32_t>(60000000.0 / song.bpm + 0.5);
-  put_vlq(trk, 0);
+  midi_put_vlq(trk, 0);
   trk.insert(trk.end(), {0xFF, 0x51, 0x03});
   put_be(trk, usec, 3);
   for (const auto& v : song.voices) {
     for (size_t i = 0; i < v.channels.size(); ++i) {
       const auto ch = static_cast<uint8_t>(v.channels[i]);
-      put_vlq(trk, 0);
+      midi_put_vlq(trk, 0);
       trk.push_back(static_cast<uint8_t>(0xC0 | ch));
       trk.push_back(static_cast<uint8_t>(v.programs[i]));
-      put_vlq(trk, 0);
+      midi_put_vlq(trk, 0);
       trk.insert(trk.end(), {static_cast<uint8_t>(0xB0 | ch), 7, static_cast<uint8_t>(std::lround(v.volume * song.gain))});
     }
   }
   int now = 0;
   for (const auto& e : events) {
-    put_vlq(trk, static_cast<uint32_t>(e.tick - now));
+    midi_put_vlq(trk, static_cast<uint32_t>(e.tick - now));
     now = e.tick;
     trk.insert(trk.end(), e.bytes.begin(), e.bytes.end());
   }
-  put_vlq(trk, static_cast<uint32_t>(std::max(0, ticks - now)));
+  midi_put_vlq(trk, static_cast<uint32_t>(std::max(0, ticks - now)));
   trk.insert(trk.end(), {0xFF, 0x2F, 0x00});
 
   std::vector<uint8_t>& m = res.midi;
