@@ -181,9 +181,10 @@ void set_rigs() {
 
 void set_theme(int kind, const char* picture) { scene_image_types[kind].image = image(picture); }
 
-void set_ground(int kind, const char* picture, fixed y) {
+void set_ground(int kind, const char* picture) {
   scene_image_type& m = scene_image_types[kind];
   m.image = image(picture);
+  const fixed y = ground_line_offset(kind);
   set_segment(m.segments[0], {px(-120), y}, {px(120), y});
   m.segment_count = 1;
 }
@@ -191,20 +192,20 @@ void set_ground(int kind, const char* picture, fixed y) {
 void set_themes() {
   set_theme(kind_space_background, "Theme_Space_Background");
   set_theme(kind_space_layer1, "Theme_Space_Layer1");
-  set_ground(kind_space_ground, "Theme_Space_Layer2", -557056);  // -8.5
+  set_ground(kind_space_ground, "Theme_Space_Layer2");
   set_theme(kind_ice_background, "Theme_Ice_Background");
-  set_ground(kind_ice_ground, "Theme_Ice_Layer2", -491520);  // -7.5
+  set_ground(kind_ice_ground, "Theme_Ice_Layer2");
   set_theme(kind_dungeon_background, "Theme_Dungeon_Background");
-  set_ground(kind_dungeon_ground, "Theme_Dungeon_Layer2", -819200);  // -12.5
+  set_ground(kind_dungeon_ground, "Theme_Dungeon_Layer2");
   set_theme(kind_clouds_background, "Theme_Clouds_Background");
-  set_ground(kind_clouds_ground, "Theme_Clouds_Layer2", 491520);  // 7.5
+  set_ground(kind_clouds_ground, "Theme_Clouds_Layer2");
   set_theme(kind_forest_background, "Theme_Forest_Background");
-  set_ground(kind_forest_ground, "Theme_Forest_Layer2", 950272);  // 14.5
+  set_ground(kind_forest_ground, "Theme_Forest_Layer2");
   set_theme(kind_cliff_background, "Theme_Cliff_Background");
   set_theme(kind_cliff_layer1, "Theme_Cliff_Layer1");
-  set_ground(kind_cliff_ground, "Theme_Cliff_Layer2", -229376);  // -3.5
+  set_ground(kind_cliff_ground, "Theme_Cliff_Layer2");
   set_theme(kind_marble_background, "Theme_Marble_Background");
-  set_ground(kind_marble_ground, "Theme_Marble_Layer2", -950272);  // -14.5
+  set_ground(kind_marble_ground, "Theme_Marble_Layer2");
 }
 
 // rig_types[kind] becomes a pot with that picture whose floor accepts `mask`.

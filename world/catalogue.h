@@ -101,6 +101,31 @@ enum scene_image_kind : int32_t {
   kind_short_platform_e = 29,
 };
 
+// Each theme's ground strip has one outline segment, the line balls roll
+// on, running across the strip at `offset` (fixed pixels from the strip's
+// centre, negative above it). build_catalogue draws the segment there, and
+// the level text places each strip so that the line lies on the ground
+// surface: this table is the one source of both.
+struct ground_line {
+  int32_t kind;  // a ground strip's scene_image_kind
+  fixed offset;
+};
+inline constexpr ground_line ground_lines[] = {
+    {kind_space_ground, -557056},    // -8.5
+    {kind_ice_ground, -491520},      // -7.5
+    {kind_dungeon_ground, -819200},  // -12.5
+    {kind_clouds_ground, 491520},    // 7.5
+    {kind_forest_ground, 950272},    // 14.5
+    {kind_cliff_ground, -229376},    // -3.5
+    {kind_marble_ground, -950272},   // -14.5
+};
+// The offset of that ground strip's line; 0 for a kind that is no ground strip.
+constexpr fixed ground_line_offset(int32_t kind) {
+  for (const ground_line& g : ground_lines)
+    if (g.kind == kind) return g.offset;
+  return 0;
+}
+
 // Colour bits of a pot floor's pot_mask.
 constexpr int32_t pot_accepts_red = 1;
 constexpr int32_t pot_accepts_blue = 2;

@@ -63,23 +63,24 @@ const lf_kind_name rope_kinds[] = {
     {"pole", kind_pole},      {"strong rope", kind_strong_rope},
 };
 
-// The outline offsets are the catalogue's ground segments (set_ground).
 const lf_theme themes[] = {
-    {"space", kind_space_background, kind_space_layer1, kind_space_ground, -8.5},
-    {"forest", kind_forest_background, -1, kind_forest_ground, 14.5},
-    {"clouds", kind_clouds_background, -1, kind_clouds_ground, 7.5},
-    {"dungeon", kind_dungeon_background, -1, kind_dungeon_ground, -12.5},
-    {"cliff", kind_cliff_background, kind_cliff_layer1, kind_cliff_ground, -3.5},
-    {"ice", kind_ice_background, -1, kind_ice_ground, -7.5},
-    {"marble", kind_marble_background, -1, kind_marble_ground, -14.5},
+    {"space", kind_space_background, kind_space_layer1, kind_space_ground},
+    {"forest", kind_forest_background, -1, kind_forest_ground},
+    {"clouds", kind_clouds_background, -1, kind_clouds_ground},
+    {"dungeon", kind_dungeon_background, -1, kind_dungeon_ground},
+    {"cliff", kind_cliff_background, kind_cliff_layer1, kind_cliff_ground},
+    {"ice", kind_ice_background, -1, kind_ice_ground},
+    {"marble", kind_marble_background, -1, kind_marble_ground},
 };
 constexpr int theme_count = static_cast<int>(std::size(themes));
 
 // Every theme's ground surface lies at y 300. The strips are 80 rows tall
-// and clear above their outline, so centred at 300 - offset they reach
-// below the bottom of the screen with the ground showing from y 300 down.
+// and clear above their outline, so centred at 300 - offset (the offset of
+// the strip's line, ground_lines) they reach below the bottom of the screen
+// with the ground showing from y 300 down.
 constexpr double ground_surface = 300.0;
-double theme_strip_centre(int t) { return ground_surface - themes[t].outline_offset; }
+double outline_offset(int t) { return ground_line_offset(themes[t].ground) / 65536.0; }
+double theme_strip_centre(int t) { return ground_surface - outline_offset(t); }
 
 std::string name_of(std::span<const lf_kind_name> table, int kind) {
   for (const lf_kind_name& k : table)
@@ -138,7 +139,7 @@ const std::vector<std::string>& lf_theme_names() {
 int32_t lf_theme_ground_y(int theme) {
   if (theme < 0 || theme >= theme_count) return 0;
   return static_cast<int32_t>(
-      std::llround((theme_strip_centre(theme) + themes[theme].outline_offset) * 65536.0));
+      std::llround((theme_strip_centre(theme) + outline_offset(theme)) * 65536.0));
 }
 
 // The background and the middle layer centred on the screen, the ground strip

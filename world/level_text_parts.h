@@ -28,13 +28,11 @@ const char* lf_table_word(lf_table t);
 // The first kind beyond the table's catalogue (64 or 256).
 int lf_kind_limit(lf_table t);
 
-// A theme: background, optional middle layer (-1 for none), ground strip
-// (scene image kinds), and the ground outline's offset from the strip's
-// centre in pixels (the catalogue's ground segment).
+// A theme: background, optional middle layer (-1 for none) and ground strip
+// (scene image kinds; the strip's line is the catalogue's ground_lines).
 struct lf_theme {
   const char* name;
   int background, layer1, ground;
-  double outline_offset;
 };
 std::span<const lf_theme> lf_themes();
 // The pictures a theme line places at the start of the image table.
