@@ -203,7 +203,7 @@ void raise_count(int& count, int slot) {
 
 }  // namespace
 
-// ---- constructors ---------------------------------------------------------
+// ---- *_init: the object for a given slot ----------------------------------
 
 node* node_init(int slot, int kind, fixed x, fixed y) {
   TALVEX_ASSERT(slot >= 0 && slot < world_slots && kind >= 0 && kind < node_kind_count);
@@ -278,7 +278,7 @@ scene_image* scene_image_init_moving(int kind, float x0, float y0, float x1, flo
   return m;
 }
 
-// ---- positions and removal ------------------------------------------------
+// ---- positions, and delete_*_slot and clear_world: emptying slots --------
 
 fixed_vec node_world_position(const node* n) {
   const rig* g = n->carrier;
@@ -306,6 +306,29 @@ void delete_rope_slot(int slot) {
   if (slot < 0 || slot >= world_slots || !ropes[slot]) return;
   delete ropes[slot];
   ropes[slot] = nullptr;
+}
+
+void delete_node_slot(int i) {
+  TALVEX_ASSERT(i >= 0 && i < world_slots);
+  node* n = nodes[i];
+  if (!n) return;
+  for (int k = 0; k < rope_count; ++k) {
+    rope* r = ropes[k];
+    if (r && (r->node_a == n || r->node_b == n)) delete_rope_slot(k);
+  }
+  node_removed(n);
+  delete n;
+  nodes[i] = nullptr;
+}
+
+void delete_rig_slot(int j) {
+  TALVEX_ASSERT(j >= 0 && j < world_slots);
+  rig* g = rigs[j];
+  if (!g) return;
+  for (int i = 0; i < node_count; ++i)
+    if (nodes[i] && nodes[i]->carrier == g) delete_node_slot(i);
+  delete g;
+  rigs[j] = nullptr;
 }
 
 void clear_world() {
@@ -369,7 +392,7 @@ int load_level(int level_number, const uint8_t* buffer, uint32_t length) {
 
 int level_skipped_records() { return g_skipped; }
 
-// ---- adding objects -------------------------------------------------------
+// ---- world_add_*: into a free slot of the running world -------------------
 
 int world_add_node_at(int slot, int kind, float x, float y) {
   if (slot < 0 || slot >= world_slots || nodes[slot] || kind < 0 || kind >= node_kind_count)
@@ -431,27 +454,4 @@ int world_add_scene_image(int kind, float x, float y) {
   scene_images[slot] = m;
   raise_count(scene_image_count, slot);
   return slot;
-}
-
-void delete_node_slot(int i) {
-  TALVEX_ASSERT(i >= 0 && i < world_slots);
-  node* n = nodes[i];
-  if (!n) return;
-  for (int k = 0; k < rope_count; ++k) {
-    rope* r = ropes[k];
-    if (r && (r->node_a == n || r->node_b == n)) delete_rope_slot(k);
-  }
-  node_removed(n);
-  delete n;
-  nodes[i] = nullptr;
-}
-
-void delete_rig_slot(int j) {
-  TALVEX_ASSERT(j >= 0 && j < world_slots);
-  rig* g = rigs[j];
-  if (!g) return;
-  for (int i = 0; i < node_count; ++i)
-    if (nodes[i] && nodes[i]->carrier == g) delete_node_slot(i);
-  delete g;
-  rigs[j] = nullptr;
 }

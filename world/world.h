@@ -90,6 +90,16 @@ extern thread_local int scene_image_count;
 // after each load; the outcome rules and node_removed set it.
 extern thread_local int level_outcome;
 
+// The operations on the tables follow one pattern, by job:
+//   *_init           makes the object for a slot the caller names; the caller
+//                    stores it there and raises the count (the loader does)
+//   world_add_*      finds a free slot (or takes the one named), fills it
+//                    through *_init and raises the count: for tests and tools
+//   delete_*_slot    empties one slot and deletes what hangs on its object
+//   clear_world      empties every slot
+// Most of these names are shared with the level format and the docs, so
+// they stay as they are; new operations take the name of their group.
+
 // ---- loading ----
 // Empties the world and builds it from the OOID resource "level_<n>" of the
 // pack (n not 0) or from the chunk sequence in buffer/length (n 0).
@@ -103,8 +113,6 @@ extern thread_local int level_outcome;
 int load_level(int level_number, const uint8_t* buffer, uint32_t length);
 // How many records the last load_level skipped or ignored.
 int level_skipped_records();
-// Frees every object (running node_removed on each node) and zeroes the counts.
-void clear_world();
 // Checks the tables against the rules above: counts within 0..256, no
 // object at or above its table's count, each node, rope and rig in the slot
 // its index names, each type set, each rope's two nodes in the node table,
@@ -113,7 +121,10 @@ void clear_world();
 // after every step.
 int world_validate();
 
-// ---- constructors (each allocates a fresh record; nullptr when out of memory) ----
+// ---- *_init: the object for a given slot ----
+// Each allocates a fresh record whose index is `slot` (scene images have
+// none) and returns it, or nullptr when out of memory; it does not touch
+// the tables.
 node* node_init(int slot, int kind, fixed x, fixed y);
 rope* rope_init(int slot, int kind, node* a, node* b);
 // As rope_init, both lengths fixed_mul(current distance, factor).
@@ -126,15 +137,19 @@ scene_image* scene_image_init(int kind, float x, float y);
 scene_image* scene_image_init_moving(int kind, float x0, float y0, float x1, float y1, int t0,
                                      int t1);
 
-// ---- positions and removal ----
-// Where the node is in the world: through its carrier's rotation cache when
-// carried, else its position.
-fixed_vec node_world_position(const node* n);
-// The inverse: a carried node gets the point in its carrier's frame.
-void node_set_world_position(node* n, fixed_vec point);
-// The lost-ball rule, run for every node about to be deleted: an unpotted
-// coloured ball loses a running level.
-void node_removed(const node* n);
+// ---- world_add_*: into a free slot of the running world ----
+// Pixel positions in single precision. Each returns the slot, or -1 when
+// the table is full, the slot or kind is out of range, or a rope end is
+// missing; nothing is added then. world_add_node_at takes the empty slot
+// it is given.
+int world_add_node_at(int slot, int kind, float x, float y);
+int world_add_node(int kind, float x, float y);
+int world_add_rope(int kind, int a, int b);
+int world_add_rope_scaled(int kind, int a, int b, fixed factor);
+int world_add_rig(int kind, float x, float y, fixed angle, int mode);
+int world_add_scene_image(int kind, float x, float y);
+
+// ---- delete_*_slot and clear_world: emptying slots ----
 // The scissors cut: frees the rope in that slot and empties it (an empty or
 // out-of-range slot is left alone).
 void delete_rope_slot(int slot);
@@ -143,14 +158,15 @@ void delete_rope_slot(int slot);
 void delete_node_slot(int i);
 // Deletes the rig in slot j after deleting (as above) every node it carries.
 void delete_rig_slot(int j);
+// Frees every object (running node_removed on each node) and zeroes the counts.
+void clear_world();
+// The lost-ball rule, run for every node about to be deleted: an unpotted
+// coloured ball loses a running level.
+void node_removed(const node* n);
 
-// ---- adding objects to the running world ----
-// Pixel positions in single precision. Each returns the slot, or -1 when
-// the table is full, the slot or kind is out of range, or a rope end is
-// missing; nothing is added then.
-int world_add_node_at(int slot, int kind, float x, float y);
-int world_add_node(int kind, float x, float y);
-int world_add_rope(int kind, int a, int b);
-int world_add_rope_scaled(int kind, int a, int b, fixed factor);
-int world_add_rig(int kind, float x, float y, fixed angle, int mode);
-int world_add_scene_image(int kind, float x, float y);
+// ---- positions ----
+// Where the node is in the world: through its carrier's rotation cache when
+// carried, else its position.
+fixed_vec node_world_position(const node* n);
+// The inverse: a carried node gets the point in its carrier's frame.
+void node_set_world_position(node* n, fixed_vec point);
