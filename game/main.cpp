@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     }
     std::fclose(pack);
   }
+  // The measuring mode needs no window, no data folder and no sound.
+  if (options.measure) return preview_measure_routine(options.measure, options.pack);
   if (plat_set_user_dir(options.data_dir) != 0) return 2;
   // One game per data folder, checked before a window opens.
   if (user_dir_take() != 0) return 1;
@@ -56,7 +58,8 @@ int main(int argc, char** argv) {
   plat_set_window_state(state);
 
   if (plat_open_display() != 0) return 1;
-  const int status = options.preview ? preview_routine(options.preview, options.pack) : main_routine(options.pack);
+  const int status = options.preview ? preview_routine(options.preview, options.pack, "/proc/self/exe")
+                                    : main_routine(options.pack);
   if (plat_get_window_state(&state) == 0 && status == 0)
     save_window_memory(window_memory{state.scale, state.fullscreen});
   plat_close_display();

@@ -35,6 +35,7 @@ const char* launch_usage() {
          "  --data-dir DIR   keep settings and profiles in DIR\n"
          "  --preview FILE   play the level text in FILE, reloading it on every save\n"
          "                   (or play the level of a link with \"#level=\")\n"
+         "  --measure FILE   print the measures of the level text in FILE and exit\n"
          "  -h, --help       show this help and exit\n"
          "  --version        show the version and exit\n"
          "\n"
@@ -44,7 +45,7 @@ const char* launch_usage() {
 }
 
 int parse_launch_options(int argc, const char* const* argv, launch_options* out, char* error, size_t cap) {
-  *out = launch_options{launch_play, 0, -1, nullptr, nullptr, nullptr};
+  *out = launch_options{launch_play, 0, -1, nullptr, nullptr, nullptr, nullptr};
   if (error && cap) error[0] = '\0';
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
@@ -52,7 +53,8 @@ int parse_launch_options(int argc, const char* const* argv, launch_options* out,
     const char* eq = std::strchr(arg, '=');
     const size_t name_len = eq ? static_cast<size_t>(eq - arg) : std::strlen(arg);
     auto is = [&](const char* name) { return std::strlen(name) == name_len && std::strncmp(arg, name, name_len) == 0; };
-    const bool takes_value = is("--scale") || is("--pack") || is("--data-dir") || is("--preview");
+    const bool takes_value = is("--scale") || is("--pack") || is("--data-dir") || is("--preview") ||
+                             is("--measure");
     const char* value = nullptr;
     if (takes_value) {
       if (eq) {
@@ -86,12 +88,15 @@ int parse_launch_options(int argc, const char* const* argv, launch_options* out,
                       value);
         return -2;
       }
-    } else if (is("--pack") || is("--data-dir") || is("--preview")) {
+    } else if (is("--pack") || is("--data-dir") || is("--preview") || is("--measure")) {
       if (!value[0]) {
         std::snprintf(error, cap, "talvex: %.*s needs a value", static_cast<int>(name_len), arg);
         return -2;
       }
-      (is("--pack") ? out->pack : is("--data-dir") ? out->data_dir : out->preview) = value;
+      (is("--pack")       ? out->pack
+       : is("--data-dir") ? out->data_dir
+       : is("--preview")  ? out->preview
+                          : out->measure) = value;
     } else {
       if (arg[0] == '-')
         std::snprintf(error, cap, "talvex: unknown option '%s'", arg);

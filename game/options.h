@@ -20,6 +20,7 @@ struct launch_options {
   const char* pack;      // --pack FILE, or nullptr
   const char* data_dir;  // --data-dir DIR, or nullptr
   const char* preview;   // --preview FILE: the level text to preview, or nullptr
+  const char* measure;   // --measure FILE: the level text to measure, or nullptr
 };
 
 constexpr int max_window_scale = 16;

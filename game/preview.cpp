@@ -1,18 +1,22 @@
 // game/preview.cpp - the level preview: watch the file, compile it, play it
-// with the play screen, and measure it on a thread of its own.
+// with the play screen, and measure it in a process of its own.
 #include "game/preview.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +30,7 @@
 #include "ui/screens.h"
 #include "world/level_link.h"
 #include "world/level_text.h"
+#include "world/catalogue.h"
 #include "world/world.h"
 
 preview_stamp preview_stamp_of(const char* path) {
@@ -58,18 +63,25 @@ constexpr long max_text = 1 << 20;
 
 // ---- the watch ----------------------------------------------------------------
 
+class measuring_child;
+void pump_measures(measuring_child* m);
+
 // The file as last compiled, and as seen at the last look. A change is acted
 // on once two looks in a row agree, so that a save in progress (an editor
-// truncating, then writing) is read whole.
+// truncating, then writing) is read whole. Every look first echoes what the
+// measures have printed since.
+
 struct watch_state {
   const char* path;
   preview_stamp loaded;
   preview_stamp seen;
   uint64_t last_look;
+  measuring_child* measures;  // echoed every frame, or nullptr
 };
 
 bool file_changed(void* user) {
   auto* w = static_cast<watch_state*>(user);
+  if (w->measures) pump_measures(w->measures);
   const uint64_t now = plat_counter();
   const uint64_t wait = plat_counter_frequency() * preview_poll_ticks / ticks_per_second;
   if (now - w->last_look < wait) return false;
@@ -135,12 +147,12 @@ bool compile_file(const char* path, compiled_level& out, std::string& error) {
 }
 
 // The shipped levels of the pack, decoded for the likeness: "level_1" up.
-std::vector<lm_earlier> shipped_levels() {
+std::vector<lm_earlier> shipped_levels(zu_packsystem& registry) {
   std::vector<lm_earlier> out;
   for (int n = 1; n <= 999; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "level_%d", n);
-    zu_packres* res = getres(type_ooid, name);
+    zu_packres* res = registry.getres(type_ooid, name);
     if (!res) break;
     const uint8_t* bytes = getdata(res);
     lm_earlier e{n, {}};
@@ -153,15 +165,13 @@ std::vector<lm_earlier> shipped_levels() {
 
 // ---- the measures -------------------------------------------------------------
 
-// One line on stdout at once (the game thread and the measuring thread both
-// write).
+// One line on stdout at once.
 void say(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
   std::fflush(stdout);
 }
 
 struct measure_job {
-  std::string path;
   lf_level level;
   int number;  // NN of a file named NN-*.txt (its own shipped level is left out), else 0
   std::vector<lm_earlier> shipped;
@@ -174,15 +184,13 @@ void print_stage(lm_stage stage, const lm_stats& so_far, void* user) {
     for (const std::string& u : so_far.under_buttons) say("  " + u);
 }
 
-void measure(const measure_job* job, const std::atomic<bool>* stop) {
-  // Below the game thread, so the play keeps its frame rate.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+void measure(measure_job& job) {
   const auto t0 = std::chrono::steady_clock::now();
   lm_stats s;
   std::vector<lm_earlier> others;
-  for (const lm_earlier& e : job->shipped)
-    if (e.number != job->number) others.push_back(e);
-  lm_compare(job->level, others, s);
+  for (const lm_earlier& e : job.shipped)
+    if (e.number != job.number) others.push_back(e);
+  lm_compare(job.level, others, s);
   std::string like = "  likeness: ";
   if (s.likeness.empty()) {
     like += "no shipped level to compare with";
@@ -199,40 +207,123 @@ void measure(const measure_job* job, const std::atomic<bool>* stop) {
   say(like);
   lm_options options;
   options.ready = print_stage;
-  options.user = const_cast<measure_job*>(job);
-  options.stop = stop;
-  options.setup = false;
-  const int r = lm_measure(job->level, job->number, {}, s, options);
+  options.user = &job;
+  const int r = lm_measure(job.level, job.number, {}, s, options);
   if (r == 0) {
     char line[96];
     std::snprintf(line, sizeof line, "  measured in %.1f s",
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     say(line);
-  } else if (r == -1) {
+  } else {
     say("  the measures could not load the level");
   }
 }
 
-// The measuring thread: one job at a time; a new one stops the old first.
-class measurer {
+// The measuring process of the preview: `program --measure FILE --pack
+// PACK`, its stdout on a pipe. One at a time; a new one stops the old first.
+class measuring_child {
  public:
-  ~measurer() { stop(); }
-  void start(measure_job job) {
+  measuring_child(const char* program, std::string pack) : program_(program), pack_(std::move(pack)) {}
+  ~measuring_child() { stop(); }
+  measuring_child(const measuring_child&) = delete;
+  measuring_child& operator=(const measuring_child&) = delete;
+
+  void start(const char* path) {
     stop();
-    job_ = std::move(job);
-    thread_ = std::thread(measure, &job_, &stop_);
+    if (!program_) return;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+      log_message(log_error, "preview: no pipe for the measures: %s", std::strerror(errno));
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    // Whatever this process blocks or ignores, the child ends on SIGTERM.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::string program = program_, mode = "--measure", file = path, pack_flag = "--pack", pack = pack_;
+    char* argv[] = {program.data(), mode.data(), file.data(), pack_flag.data(), pack.data(), nullptr};
+    const int failed = posix_spawn(&pid_, program_, &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (failed) {
+      log_message(log_error, "preview: cannot start %s for the measures: %s", program_,
+                  std::strerror(failed));
+      close(fds[0]);
+      pid_ = -1;
+      return;
+    }
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    fd_ = fds[0];
   }
+
+  // Echoes the child's complete lines to stdout without waiting for more,
+  // and reaps the child once its output has ended. Called every frame; no
+  // allocation.
+  void pump() {
+    bool wrote = false;
+    while (fd_ >= 0) {
+      char buf[512];
+      const ssize_t n = read(fd_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n <= 0) {  // the end of its output: the last line, then the pipe
+        if (used_) std::fwrite(line_, 1, used_, stdout), std::fputc('\n', stdout), wrote = true;
+        used_ = 0;
+        close(fd_);
+        fd_ = -1;
+        break;
+      }
+      for (ssize_t i = 0; i < n; ++i) {
+        line_[used_++] = buf[i];
+        if (buf[i] == '\n' || used_ == sizeof line_) {
+          std::fwrite(line_, 1, used_, stdout);
+          used_ = 0;
+          wrote = true;
+        }
+      }
+    }
+    if (wrote) std::fflush(stdout);
+    if (fd_ < 0 && pid_ > 0) {
+      const pid_t r = waitpid(pid_, nullptr, WNOHANG);
+      if (r == pid_ || (r < 0 && errno == ECHILD)) pid_ = -1;
+    }
+  }
+
+  // Ends a running child (SIGTERM) and reaps it; what it wrote and this
+  // process has not read yet is dropped.
   void stop() {
-    stop_.store(true);
-    if (thread_.joinable()) thread_.join();
-    stop_.store(false);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      pid_ = -1;
+    }
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    used_ = 0;
   }
 
  private:
-  measure_job job_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  const char* program_;
+  std::string pack_;
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  char line_[1024];
+  size_t used_ = 0;
 };
+
+void pump_measures(measuring_child* m) { m->pump(); }
 
 }  // namespace
 
@@ -264,7 +355,7 @@ int preview_link(const char* link) {
 
 }  // namespace
 
-int preview_routine(const char* path, const char* pack) {
+int preview_routine(const char* path, const char* pack, const char* measurer) {
   if (open_run(pack, nullptr) != 0) return 1;
   set_show_unfocused(true);  // the editor beside it has the focus
   if (std::strstr(path, "#level=") || std::strncmp(path, "level=", 6) == 0) {
@@ -273,10 +364,8 @@ int preview_routine(const char* path, const char* pack) {
     close_run();
     return status;
   }
-  const std::vector<lm_earlier> shipped = shipped_levels();
-  const int number = preview_level_number(path);
-  measurer measures;
-  watch_state watch{path, {}, {}, plat_counter()};
+  measuring_child measures(measurer, g_registry->pack(0)->path);
+  watch_state watch{path, {}, {}, plat_counter(), &measures};
   compiled_level level;
   bool solution = false;
   int status = 0;
@@ -295,8 +384,8 @@ int preview_routine(const char* path, const char* pack) {
     log_message(log_info, "preview: %s loaded", path);
     say(std::string("preview: ") + path + ": \"" + level.level.title + "\", " +
         std::to_string(level.level.ropes.size()) + " ropes, " + std::to_string(level.taps.size()) +
-        " taps in the solution; measuring");
-    measures.start(measure_job{path, level.level, number, shipped});
+        " taps in the solution" + (measurer ? "; measuring" : ""));
+    measures.start(path);
     solution = false;
     // Play until the file changes or the preview ends.
     int r;
@@ -320,4 +409,34 @@ int preview_routine(const char* path, const char* pack) {
   clear_world();
   close_run();
   return status;
+}
+
+int preview_measure_routine(const char* path, const char* pack) {
+#ifdef __linux__
+  prctl(PR_SET_PDEATHSIG, SIGTERM);  // a preview that ends takes its measures along
+#endif
+  // Below the game, so the play keeps its frame rate.
+  setpriority(PRIO_PROCESS, 0, 10);
+  // The shipped levels of the pack, for the likeness; then the catalogue
+  // without pictures or sounds, as the measures need only the outlines.
+  measure_job job;
+  job.number = preview_level_number(path);
+  const char* pack_path = game_pack_path(pack);
+  if (!pack_path) return 1;
+  {
+    zu_packsystem registry;
+    registry.addtype(type_ooid, nullptr, nullptr);
+    if (registry.addpack(pack_path) != 0) return 1;
+    job.shipped = shipped_levels(registry);
+  }
+  build_catalogue();
+  compiled_level level;
+  std::string error;
+  if (!compile_file(path, level, error)) {
+    log_message(log_error, "%s", error.c_str());
+    return 1;
+  }
+  job.level = std::move(level.level);
+  measure(job);
+  return 0;
 }

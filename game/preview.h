@@ -9,10 +9,12 @@
 // waits for the next save.
 //
 // After every load the level's measures are printed on stdout, each line as
-// soon as it is ready: they are computed on a thread of their own (in that
-// thread's own world, world/world.h) at a lower priority, so the play keeps
-// its frame rate; a save stops a measure that is still running.
-// Game thread only (besides the measuring thread it starts and joins).
+// soon as it is ready: they are computed in a process of their own (the
+// game itself in its measuring mode, preview_measure_routine) at a lower
+// priority, so the play keeps its frame rate. The preview reads the child's
+// lines from a pipe every frame without waiting and echoes them; a save, or
+// the end of the preview, stops (SIGTERM) and reaps a child still running,
+// and nothing more of its output is shown. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -39,10 +41,20 @@ int preview_song_of(const char* path);
 // level played, without a file to watch; a damaged link shows its message.
 //
 // Runs the preview of the level text at `path` with the pack `pack` (or the
-// one main_routine would find). Returns 0 when Esc, Quit in the pause menu
-// or a quit message ended it; 1 when the pack could not be opened or a
-// picture the screens need is missing.
-int preview_routine(const char* path, const char* pack = nullptr);
+// one main_routine would find). `measurer` is the program started after
+// every load as `measurer --measure FILE --pack PACK` (the game passes its
+// own executable); nullptr measures nothing. Returns 0 when Esc, Quit in the
+// pause menu or a quit message ended it; 1 when the pack could not be opened
+// or a picture the screens need is missing.
+int preview_routine(const char* path, const char* pack = nullptr, const char* measurer = nullptr);
+
+// The measuring mode, `talvex --measure FILE`: compiles the level text in
+// FILE and prints its measures on stdout, each line as its stage ends: the
+// likeness to the shipped levels of `pack` (or the pack main_routine would
+// find), the stages of physics/level_measures.h, and the time taken. Runs
+// at a lower priority and needs no display. Returns 0, or 1 (with the reason
+// on stderr) when the pack or the text cannot be used.
+int preview_measure_routine(const char* path, const char* pack = nullptr);
 
 // How often the file is looked at, in ticks (1/10000 s).
 constexpr int preview_poll_ticks = 1000;

@@ -96,6 +96,11 @@ const char* choose_pack(const char* given, pack_places* places) {
 
 }  // namespace
 
+const char* game_pack_path(const char* pack) {
+  static pack_places places;
+  return choose_pack(pack, &places);
+}
+
 int open_run(const char* pack, const char* song) {
   static pack_places places;
   const char* pack_path = choose_pack(pack, &places);

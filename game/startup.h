@@ -32,3 +32,8 @@ int main_routine(const char* pack = nullptr);
 // releases what open_run made.
 int open_run(const char* pack, const char* song);
 void close_run();
+
+// The pack open_run would open: `pack` when given, else the first of the
+// search places that holds one (as main_routine); nullptr after listing
+// every place tried on stderr.
+const char* game_pack_path(const char* pack);

@@ -2,7 +2,6 @@
 #include "physics/level_measures.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
@@ -63,20 +62,8 @@ uint64_t motion_hash() {
   return h;
 }
 
-// Steps counted by the bounded search (per thread: a preview measures on a
-// thread of its own).
-thread_local int64_t g_steps = 0;
-
-// Set from another thread to end the measure early (lm_options::stop).
-thread_local const std::atomic<bool>* g_stop = nullptr;
-
-// Whether the measure is to end now. The first time, the step count jumps
-// past every budget so that the bounded searches give up at once.
-bool stopping() {
-  if (!g_stop || !g_stop->load(std::memory_order_relaxed)) return false;
-  g_steps += int64_t{1} << 40;
-  return true;
-}
+// Steps counted by the bounded search.
+int64_t g_steps = 0;
 
 // Watches a run for a world at rest: nothing has moved more than
 // rest_pixels from where it was rest_steps ago. Balls on the ground tremble
@@ -125,7 +112,6 @@ int run(const std::vector<lm_cut>& cuts, size_t next, int& t, int limit, bool* s
         bool stop_when_still = true) {
   if (still) *still = false;
   settle_watch settle;
-  if (stopping()) return 0;
   while (t < limit) {
     for (; next < cuts.size() && cuts[next].step <= t; ++next) sim_cut_slot(cuts[next].slot);
     const bool probe = stop_when_still && next >= cuts.size() && (t & 15) == 0;
@@ -273,7 +259,7 @@ int play_watching(const lf_level& lv, const std::vector<sim_cut>& cuts, int limi
   size_t next = 0;
   int outcome = 0;
   at = limit;
-  for (int k = 0; k < limit && !stopping(); ++k) {
+  for (int k = 0; k < limit; ++k) {
     for (; next < cuts.size() && cuts[next].step <= k; ++next) {
       if (cuts[next].slot >= 0) sim_cut_slot(cuts[next].slot);
       else sim_cut_tap(cuts[next].x, cuts[next].y);
@@ -845,11 +831,7 @@ int lm_measure(const lf_level& level, int number, const std::vector<lm_earlier>&
                lm_stats& out, const lm_options& options) {
   out = lm_stats{};
   (void)number;
-  if (options.setup)
-    sim_setup_headless();
-  else
-    sim_set_quiet(true);
-  g_stop = options.stop;
+  sim_setup_headless();
   const byte_block bytes = lf_compile(level);
   if (sim_load_bytes(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0) {
     clear_world();
@@ -863,9 +845,7 @@ int lm_measure(const lf_level& level, int number, const std::vector<lm_earlier>&
   out.ropes = static_cast<int>(c.slots.size());
   out.intended = static_cast<int>(level.solution.size());
   const bool timed = std::getenv("TALVEX_MEASURE_TIMES") != nullptr;
-  bool stopped = false;
   auto stage = [&](lm_stage id, const char* name, void (*f)(context&, lm_stats&)) {
-    if (stopped) return;
     const int64_t before = g_steps;
     const auto t0 = std::chrono::steady_clock::now();
     f(c, out);
@@ -873,8 +853,7 @@ int lm_measure(const lf_level& level, int number, const std::vector<lm_earlier>&
       std::fprintf(stderr, "%-10s %8.3f s %9lld steps\n", name,
                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
                    static_cast<long long>(g_steps - before));
-    stopped = stopping();
-    if (!stopped && options.ready) options.ready(id, out, options.user);
+    if (options.ready) options.ready(id, out, options.user);
   };
   stage(lm_stage_solution, "solution", measure_solution);
   stage(lm_stage_step0, "step0", measure_step0);
@@ -883,11 +862,10 @@ int lm_measure(const lf_level& level, int number, const std::vector<lm_earlier>&
   stage(lm_stage_orders, "orders", measure_orders);
   stage(lm_stage_windows, "windows", measure_windows);
   stage(lm_stage_fewer_cuts, "shortcuts", measure_shortcuts);
-  if (!stopped) lm_compare(level, earlier, out);
+  lm_compare(level, earlier, out);
   clear_world();
   level_outcome = 0;
-  g_stop = nullptr;
-  return stopped ? -2 : 0;
+  return 0;
 }
 
 // ---- the stats block ---------------------------------------------------------

@@ -5,17 +5,17 @@
 // a level").
 //
 // Everything runs through the game's own loader and physics (physics/sim.h)
-// in the calling thread's world, so one level is measured at a time on each
-// thread (the level preview measures on a thread beside the game's). Every figure is deterministic: the random sequences come
-// from a fixed seed, and the bounded searches are bounded by a count of
-// simulated steps, never by the clock.
+// in the one world (world/world.h), so one level is measured at a time in a
+// process (the level preview measures in a process of its own, beside the
+// game's). Every figure is deterministic: the random sequences come from a
+// fixed seed, and the bounded searches are bounded by a count of simulated
+// steps, never by the clock.
 //
 // Steps count from 0; a cut "at step S" happens just before world step S,
 // as the gameplay screen deletes a rope between two steps. "Won at step K"
 // means K steps had run when the level was decided.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -141,21 +141,14 @@ enum lm_stage : int {
 };
 
 struct lm_options {
-  // Called on the measuring thread after each stage, with the figures so far.
+  // Called after each stage, with the figures so far.
   void (*ready)(lm_stage stage, const lm_stats& so_far, void* user) = nullptr;
   void* user = nullptr;
-  // When another thread sets it, the measure ends within a few hundred
-  // steps and lm_measure returns -2.
-  const std::atomic<bool>* stop = nullptr;
-  // true: sim_setup_headless first (a tool's or test's main thread). false
-  // on a thread beside the game: the catalogue the game built is used as it
-  // is, and only this thread's sounds are silenced.
-  bool setup = true;
 };
 
 // Measures a parsed level (number: its number, for the comparison with the
-// earlier levels) in the calling thread's world, which it leaves empty.
-// Returns 0, -1 when the level does not load, -2 when options.stop ended it.
+// earlier levels) in the world, which it leaves empty; sim_setup_headless
+// runs first. Returns 0, or -1 when the level does not load.
 int lm_measure(const lf_level& level, int number, const std::vector<lm_earlier>& earlier,
                lm_stats& out, const lm_options& options = {});
 

@@ -110,8 +110,7 @@ struct node_pass {
   int shift;
   uint64_t grid[grid_side * grid_side][grid_words];
 };
-// Per thread, as the world it steps.
-thread_local node_pass pass;
+node_pass pass;
 
 uint16_t bucket_of(fixed_vec p, int shift) {
   const uint32_t cx = static_cast<uint32_t>(p.x >> shift) & (grid_side - 1);

@@ -17,13 +17,10 @@
 //                       int k = sim_run_until_outcome(3600);  // step or -1
 //   sim_snapshot_free(root);
 //
-// Everything here works on the calling thread's world (world/world.h: each
-// thread has its own). The catalogue must be built first (build_catalogue;
-// without a registry its handles are all nullptr and the physics still
-// runs). A thread beside the game's, which measures a level while the game
-// plays, uses the catalogue the game built: it calls sim_set_quiet(true)
-// for its own world, never sim_setup_headless (which rebuilds the shared
-// catalogue and silences the log for every thread).
+// Everything here works on the one global world (world/world.h), on the
+// game thread (or a tool's main thread). The catalogue must be built first
+// (build_catalogue; without a registry its handles are all nullptr and the
+// physics still runs).
 #pragma once
 
 #include <cstdint>

@@ -4,9 +4,8 @@
 #include "audio/audio.h"
 
 namespace {
-// Per thread, as the world whose sounds it takes.
-thread_local physics_sound_hook g_hook = nullptr;
-thread_local void* g_user = nullptr;
+physics_sound_hook g_hook = nullptr;
+void* g_user = nullptr;
 }  // namespace
 
 void physics_set_sound_hook(physics_sound_hook hook, void* user) {

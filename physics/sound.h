@@ -5,8 +5,7 @@
 // install a hook: it then receives every sound instead of the voices,
 // including sounds whose handle is nullptr (a name the pack lacks), which
 // the voices would drop. Tools that step levels many times install a hook
-// that does nothing. The hook belongs to the calling thread, as its world
-// does (world/world.h): a thread that measures a level silences its own.
+// that does nothing. Game thread only.
 #pragma once
 
 #include <cstdint>

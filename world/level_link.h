@@ -10,8 +10,8 @@
 // object. A link that fails any of it gets one message saying what is wrong;
 // nothing in it can crash or hang the reader.
 //
-// Allocates; not for the frame loop. link_open uses the calling thread's
-// world (world/world.h) and needs the catalogue built; the rest is pure.
+// Allocates; not for the frame loop. link_open uses the world
+// (world/world.h) and needs the catalogue built; the rest is pure.
 #pragma once
 
 #include <cstddef>
@@ -61,12 +61,12 @@ struct link_level {
 };
 
 // The whole check before a link plays: link_text, the parse, "holds no
-// level", the compile, and a load through the game's loader (this thread's
-// world, left empty again) that must keep every object. False with one
+// level", the compile, and a load through the game's loader (the world,
+// left empty again) that must keep every object. False with one
 // message in `error`, "The link's level ..." or "The link ...".
 bool link_open(const std::string& link, link_level& out, std::string& error);
 
-// Loads compiled level bytes into this thread's world and compares what the
+// Loads compiled level bytes into the world and compares what the
 // loader kept with the level's tables: false with the reason when it skipped
 // a record (a kind the catalogue lacks, a rope whose end was skipped) or
 // did not load at all. Leaves the world empty. Shared with the preview.

@@ -11,15 +11,15 @@
 #include "base/log.h"
 #include "pack/registry.h"
 
-thread_local node* nodes[world_slots];
-thread_local int node_count;
-thread_local rope* ropes[world_slots];
-thread_local int rope_count;
-thread_local rig* rigs[world_slots];
-thread_local int rig_count;
-thread_local scene_image* scene_images[world_slots];
-thread_local int scene_image_count;
-thread_local int level_outcome;
+node* nodes[world_slots];
+int node_count;
+rope* ropes[world_slots];
+int rope_count;
+rig* rigs[world_slots];
+int rig_count;
+scene_image* scene_images[world_slots];
+int scene_image_count;
+int level_outcome;
 
 namespace {
 

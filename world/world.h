@@ -16,11 +16,9 @@
 // Positions are `fixed` screen pixels, x right, y down, (0, 0) the top left
 // of the 240 x 320 screen; velocities are pixels per step; angles radians.
 //
-// Every thread has a world of its own: the tables, their counts and
-// level_outcome are thread-local. The game thread plays in its world; the
-// level preview measures a level on a thread of its own in another (the
-// catalogue they share is only read once build_catalogue has run). A thread
-// that loaded a level calls clear_world before it ends.
+// There is one world: the tables, their counts and level_outcome are plain
+// globals of the game thread (or a tool's or test's thread). The level
+// preview measures a level in a process of its own (game/preview.h).
 #pragma once
 
 #include <cstdint>
@@ -77,18 +75,18 @@ struct scene_image {
   int32_t layer;       // below 8 under the play objects, above 8 over them, 8 not drawn
 };
 
-extern thread_local node* nodes[world_slots];
-extern thread_local int node_count;
-extern thread_local rope* ropes[world_slots];
-extern thread_local int rope_count;
-extern thread_local rig* rigs[world_slots];
-extern thread_local int rig_count;
-extern thread_local scene_image* scene_images[world_slots];
-extern thread_local int scene_image_count;
+extern node* nodes[world_slots];
+extern int node_count;
+extern rope* ropes[world_slots];
+extern int rope_count;
+extern rig* rigs[world_slots];
+extern int rig_count;
+extern scene_image* scene_images[world_slots];
+extern int scene_image_count;
 
 // 0 while a level runs, 1 won, -1 lost. The gameplay screen sets it to 0
 // after each load; the outcome rules and node_removed set it.
-extern thread_local int level_outcome;
+extern int level_outcome;
 
 // The operations on the tables follow one pattern, by job:
 //   *_init           makes the object for a slot the caller names; the caller

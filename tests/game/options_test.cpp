@@ -32,6 +32,7 @@ TEST(LaunchOptions, GoodCommandLines) {
     const char* pack;
     const char* data_dir;
     const char* preview = nullptr;
+    const char* measure = nullptr;
   } const cases[] = {
       {{}, launch_play, 0, -1, nullptr, nullptr},
       {{"--fullscreen"}, launch_play, 0, 1, nullptr, nullptr},
@@ -45,6 +46,7 @@ TEST(LaunchOptions, GoodCommandLines) {
       {{"-h"}, launch_help, 0, -1, nullptr, nullptr},
       {{"--preview", "levels/51-new.txt", "--scale=2"}, launch_play, 2, -1, nullptr, nullptr, "levels/51-new.txt"},
       {{"--preview=#level=AQUA"}, launch_play, 0, -1, nullptr, nullptr, "#level=AQUA"},
+      {{"--measure", "a.txt", "--pack", "/p/t.pak"}, launch_play, 0, -1, "/p/t.pak", nullptr, nullptr, "a.txt"},
   };
   for (const good_case& c : cases) {
     const parsed p = parse(c.args);
@@ -56,6 +58,7 @@ TEST(LaunchOptions, GoodCommandLines) {
     EXPECT_STREQ(p.options.pack, c.pack) << at;
     EXPECT_STREQ(p.options.data_dir, c.data_dir) << at;
     EXPECT_STREQ(p.options.preview, c.preview) << at;
+    EXPECT_STREQ(p.options.measure, c.measure) << at;
   }
 }
 
@@ -94,7 +97,7 @@ TEST(LaunchOptions, UnknownOptionsAndBadValues) {
 TEST(LaunchOptions, UsageNamesEveryOption) {
   const std::string usage = launch_usage();
   for (const char* o : {"--help", "--version", "--fullscreen", "--window", "--scale N", "--pack FILE", "--data-dir DIR",
-                        "--preview FILE"})
+                        "--preview FILE", "--measure FILE"})
     EXPECT_NE(usage.find(o), std::string::npos) << o;
   EXPECT_EQ(usage.back(), '\n');
 }

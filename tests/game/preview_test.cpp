@@ -2,20 +2,33 @@
 // it waits for a file that is not there yet, plays it, reloads it on every
 // save (showing its frames while another window has the focus), reports a
 // broken text on the frame and in the log without ending, and plays again
-// once the text is mended; its keys; level links.
+// once the text is mended; its keys; level links; the measures from a
+// process of their own, stopped by the next save.
 #include "game/preview.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "base/log.h"
+#include "physics/level_measures.h"
+#include "physics/sim.h"
 #include "platform/headless.h"
 #include "tests/support/log_capture.h"
 #include "tests/ui/ui_support.h"
 #include "world/level_link.h"
+#include "world/level_text.h"
 
 namespace {
 
@@ -68,10 +81,10 @@ struct preview_run {
       if (k == frame && pixels) r->kept[k].assign(pixels, pixels + 240 * 320);
   }
 
-  int run() { return run_on(path); }
-  int run_on(const std::string& what) {
+  int run(const char* measurer = nullptr) { return run_on(path, measurer); }
+  int run_on(const std::string& what, const char* measurer = nullptr) {
     if (plat_open_display() != 0) return -99;
-    const int status = preview_routine(what.c_str(), (dirs.pack_dir + "talvex.pak").c_str());
+    const int status = preview_routine(what.c_str(), (dirs.pack_dir + "talvex.pak").c_str(), measurer);
     plat_close_display();
     return status;
   }
@@ -161,6 +174,123 @@ TEST(Preview, ALinkPlaysAndADamagedOneShowsItsMessageUntilEsc) {
     EXPECT_EQ(errors[0].rfind("The link is damaged", 0), 0u) << errors[0];
     EXPECT_EQ(ball_pixels_at(r.kept[60], 120), 0);
   }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// The PIDs the measuring stand-in noted beside the level file.
+std::vector<int> stub_pids(const std::string& path) {
+  std::vector<int> pids;
+  std::ifstream in(path + ".pids");
+  for (int pid; in >> pid;) pids.push_back(pid);
+  return pids;
+}
+
+// Waits (real time, up to 30 s) until the stand-in has noted `n` PIDs.
+bool wait_for_pids(const std::string& path, size_t n) {
+  for (int i = 0; i < 3000; ++i) {
+    if (stub_pids(path).size() >= n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Gone for good: neither running nor a zombie waiting to be reaped.
+bool reaped(int pid) { return kill(pid, 0) == -1 && errno == ESRCH; }
+
+TEST(Preview, ASaveStopsTheMeasuringChildAndItsUnfinishedLine) {
+  preview_run r;
+  log_capture log;
+  write(r.path, level_text(120));
+  r.writes = {{40, level_text(60)}};
+  headless_script(120, plat_msg_key, plat_key_escape);
+  struct seen {
+    std::string path;
+    bool first_started = false, second_started = false, first_gone_after_save = false;
+  } s{r.path};
+  // The frame hook of the run also watches the children: the first one
+  // started before the save, and gone (not a zombie) once the second runs.
+  static seen* watching;
+  watching = &s;
+  headless_set_frame_hook(
+      [](int frame, const uint16_t* pixels, void* user) {
+        preview_run::hook(frame, pixels, user);
+        seen& w = *watching;
+        if (frame == 30) w.first_started = wait_for_pids(w.path, 1);
+        if (frame == 100) {
+          w.second_started = wait_for_pids(w.path, 2);
+          const std::vector<int> pids = stub_pids(w.path);
+          w.first_gone_after_save = pids.size() == 2 && reaped(pids[0]);
+        }
+      },
+      &r);
+  testing::internal::CaptureStdout();
+  const std::string stub = TALVEX_BINARY_DIR "/tests/measure_stub";
+  const int status = r.run(stub.c_str());
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(s.first_started) << "no measuring child started after the first load";
+  ASSERT_TRUE(s.second_started) << "no measuring child started after the save";
+  EXPECT_TRUE(s.first_gone_after_save) << "the save left the first child running or unreaped";
+  const std::vector<int> pids = stub_pids(r.path);
+  ASSERT_EQ(pids.size(), 2u) << "one child per load";
+  EXPECT_TRUE(reaped(pids[1])) << "the end of the preview left its child running or unreaped";
+  // Each child's whole line came through; the unfinished one never did.
+  const std::vector<std::string> lines = lines_of(out);
+  for (int pid : pids)
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "measuring " + std::to_string(pid)), 1) << out;
+  EXPECT_EQ(out.find("stale"), std::string::npos) << out;
+  EXPECT_FALSE(log.any(log_error));
+  std::remove((r.path + ".pids").c_str());
+}
+
+TEST(Preview, TheMeasuringModePrintsTheMeasuresStageByStage) {
+  ui_dirs dirs;
+  write_test_pack(dirs.pack_dir);
+  const std::string path = dirs.root + "/mine.txt";
+  write(path, level_text(120));
+  const std::string command = TALVEX_BINARY_DIR "/tests/measure_main --measure " + path + " --pack " +
+                              dirs.pack_dir + "talvex.pak";
+  FILE* child = popen(command.c_str(), "r");
+  ASSERT_NE(child, nullptr);
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, child)) > 0;) out.append(buf, n);
+  ASSERT_EQ(pclose(child), 0) << out;
+  const std::vector<std::string> lines = lines_of(out);
+  ASSERT_GE(lines.size(), 3u) << out;
+  EXPECT_EQ(lines.front().rfind("  likeness: closest shipped level ", 0), 0u) << lines.front();
+  EXPECT_EQ(lines.back().rfind("  measured in ", 0), 0u) << lines.back();
+
+  // Between them, the lines of each stage as this process measures them.
+  lf_level level;
+  std::string why;
+  ASSERT_TRUE(lf_parse(level_text(120), level, why)) << why;
+  struct collected {
+    const lf_level* level;
+    std::vector<std::string> lines;
+  } c{&level, {}};
+  lm_options options;
+  options.user = &c;
+  options.ready = [](lm_stage stage, const lm_stats& so_far, void* user) {
+    auto* into = static_cast<collected*>(user);
+    for (const std::string& l : lm_stage_lines(stage, *into->level, so_far)) into->lines.push_back(l);
+    if (stage == lm_stage_solution)
+      for (const std::string& u : so_far.under_buttons) into->lines.push_back("  " + u);
+  };
+  lm_stats stats;
+  const int measured = lm_measure(level, 0, {}, stats, options);
+  // lm_measure sets up a quiet tool's world; the other tests want the log back.
+  log_set_sink(nullptr, nullptr);
+  log_set_stderr(true);
+  sim_set_quiet(false);
+  ASSERT_EQ(measured, 0);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end() - 1), c.lines);
 }
 
 TEST(Preview, FileNamesGiveTheLevelNumberAndSong) {
