@@ -150,8 +150,11 @@ TEST(LevelLink, CheckTextGivesTheCompilersLineOrTheLevel) {
     std::string error;
     const bool ok = link_check_text(c.text, level, error);
     EXPECT_EQ(ok, c.message_start.empty()) << c.text << " -> " << error;
-    if (!ok) EXPECT_EQ(error.rfind(c.message_start, 0), 0u) << c.text << " -> " << error;
-    if (ok) EXPECT_EQ(level.bytes, lf_compile(level.level));
+    if (ok) {
+      EXPECT_EQ(level.bytes, lf_compile(level.level));
+    } else {
+      EXPECT_EQ(error.rfind(c.message_start, 0), 0u) << c.text << " -> " << error;
+    }
     for (int i = 0; i < world_slots; ++i) EXPECT_EQ(nodes[i], nullptr);
   }
 }
