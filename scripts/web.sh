@@ -5,8 +5,10 @@
 #   favicon.png, icon-192.png, icon-512.png (drawn by talvex-iconsgen),
 #   talvex.js, talvex.wasm, talvex.pak (the pack of the native build in build/,
 #   whose tools generate it), each of the last three with a gzip copy (.gz)
-#   and, where Debian's brotli is installed, a brotli copy (.br).
-# The build tree lives in build-web-obj/. The page and the service worker are
+#   and, where Debian's brotli is installed, a brotli copy (.br);
+#   the level page: edit.html, edit.js, edit-worker.js and the level module
+#   talvex-level.js, talvex-level.wasm (game/web_level.cpp).
+# The build tree lives in build-web-obj/. The pages and the service worker are
 # stamped with the version: the project's version and a digest of the
 # published files, so that a new build is a new version for every player.
 #
@@ -56,13 +58,15 @@ done
 cp "$obj/icons/32x32/apps/talvex.png" "$site/favicon.png"
 cp "$obj/icons/192x192/apps/talvex.png" "$site/icon-192.png"
 cp "$obj/icons/512x512/apps/talvex.png" "$site/icon-512.png"
-cp platform/web/manifest.webmanifest "$site/"
+cp platform/web/manifest.webmanifest platform/web/edit.js platform/web/edit-worker.js "$site/"
+cp "$obj/talvex-level.js" "$obj/talvex-level.wasm" "$site/"
 
 release=$(sed -n 's/^project(talvex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-digest=$( { (cd "$site" && sha256sum -- *); sha256sum platform/web/index.html platform/web/sw.js; } | sha256sum | cut -c1-8)
+digest=$( { (cd "$site" && sha256sum -- *); sha256sum platform/web/index.html platform/web/edit.html platform/web/sw.js; } | sha256sum | cut -c1-8)
 version="$release-$digest"
 sed "s/@TALVEX_VERSION@/$version/g" platform/web/index.html > "$site/index.html"
 sed "s/@TALVEX_VERSION@/$version/g" platform/web/sw.js > "$site/sw.js"
+sed "s/@TALVEX_VERSION@/$version/g" platform/web/edit.html > "$site/edit.html"
 echo "web: build-web/ (version $version):"
 (cd "$site" && ls -l | awk 'NR > 1 { printf "  %-22s %9d bytes\n", $9, $5 }')
 

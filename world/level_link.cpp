@@ -433,3 +433,23 @@ bool link_open(const std::string& link, link_level& out, std::string& error) {
   }
   return true;
 }
+
+bool link_check_text(const std::string& text, link_level& out, std::string& error) {
+  out = link_level{};
+  out.text = text;
+  std::string why;
+  if (!lf_parse(out.text, out.level, why)) {
+    error = why;
+    return false;
+  }
+  if (out.level.nodes.empty() && out.level.rigs.empty() && out.level.ropes.empty()) {
+    error = "holds no level (no nodes, rigs or ropes)";
+    return false;
+  }
+  out.bytes = lf_compile(out.level);
+  if (!link_loader_keeps(out.level, out.bytes, why)) {
+    error = why;
+    return false;
+  }
+  return true;
+}

@@ -66,6 +66,14 @@ struct link_level {
 // message in `error`, "The link's level ..." or "The link ...".
 bool link_open(const std::string& link, link_level& out, std::string& error);
 
+// The checks of a level text as a designer writes it, without a link: the
+// parse, "holds no level", the compile and the loader's check, in the
+// world (left empty again). False with one message in `error`:
+// "LINE: message" for an error on a line (the compiler's), else a message
+// without a line. The browser's level page shows these as the designer
+// types and plays the level it gives.
+bool link_check_text(const std::string& text, link_level& out, std::string& error);
+
 // Loads compiled level bytes into the world and compares what the
 // loader kept with the level's tables: false with the reason when it skipped
 // a record (a kind the catalogue lacks, a rope whose end was skipped) or

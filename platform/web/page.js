@@ -27,6 +27,13 @@
 // IndexedDB. ?audio=script plays the sound through the ScriptProcessor
 // fallback, as where the page is not a secure context and has no
 // AudioWorklet.
+//
+// What the game runs is the page's (Module.talvexMode): 'game', the whole
+// game with the saves in IndexedDB; 'link', the level of the address's
+// "#level=" fragment on its own; 'edit', the level page's text
+// (Module.talvexText; a new Module.talvexGeneration restarts it). A link's
+// level and the level page play outside every profile: they take no lock
+// on the saves and /user/ is only in memory, so nothing is kept.
 (function () {
   'use strict';
   var W = 240, H = 320;
@@ -36,6 +43,8 @@
   var SILENT_BLOCKS = 11;    // about one second of silence suspends the output
   var params = new URLSearchParams(typeof location !== 'undefined' ? location.search : '');
   var testTicks = Math.max(0, parseInt(params.get('ticks') || '0', 10) || 0);
+  var modes = { game: 0, link: 1, edit: 2 };
+  var mode = Module.talvexMode in modes ? Module.talvexMode : 'game';
 
   var t = {
     testTicks: testTicks,
@@ -225,6 +234,17 @@
   function prepareFiles() {
     FS.mkdir('/game');
     FS.mkdir('/user');
+    if (mode === 'game') prepareSaves();
+    addRunDependency('talvex-pack');
+    if (!t.otherTab) status('Loading\u2026');
+    gameFile('talvex.pak').then(function (bytes) {
+      FS.writeFile('/game/talvex.pak', bytes);
+      if (!t.otherTab) status('');
+      removeRunDependency('talvex-pack');
+    }).catch(function (e) { fetchFailed('talvex.pak', e); });
+  }
+
+  function prepareSaves() {
     FS.mount(IDBFS, {}, '/user');
     addRunDependency('talvex-user');
     holdSaves(function () {
@@ -234,13 +254,6 @@
         removeRunDependency('talvex-user');
       });
     });
-    addRunDependency('talvex-pack');
-    if (!t.otherTab) status('Loading\u2026');
-    gameFile('talvex.pak').then(function (bytes) {
-      FS.writeFile('/game/talvex.pak', bytes);
-      if (!t.otherTab) status('');
-      removeRunDependency('talvex-pack');
-    }).catch(function (e) { fetchFailed('talvex.pak', e); });
   }
 
   Module.preRun = [].concat(Module.preRun || [], [prepareFiles]);
@@ -313,9 +326,10 @@
 
   // Esc, Enter and Backspace as their key codes (Backspace also repeating),
   // printable characters as typed. Keys with Ctrl, Alt or Meta belong to the
-  // browser, and so do keys on the page's own buttons.
+  // browser, and so do keys on the page's own buttons and in its text fields.
   function onKey(e) {
     if (e.ctrlKey || e.metaKey || e.altKey || t.ended) return;
+    if (e.target && (e.target.tagName === 'TEXTAREA' || e.target.tagName === 'INPUT')) return;  // typing
     if (e.target && e.target.tagName === 'BUTTON' && (e.key === 'Enter' || e.key === ' ')) return;
     var k = e.key, code = 0;
     if (k === 'Escape' || k === 'Enter') code = e.repeat ? 0 : (k === 'Escape' ? 27 : 13);
@@ -390,6 +404,38 @@
   };
 
   t.postQuit = function () { send(MSG_QUIT, 0, 0); };
+
+  // ---- what the game runs ---------------------------------------------------------
+
+  t.mode = function () { return modes[mode]; };
+
+  // The level the page gives the game: in 'link' mode the address's
+  // fragment, in 'edit' mode the level page's text. Written into the
+  // game's memory at `out` as UTF-8 with a closing NUL, cut at `cap` - 1
+  // bytes. Returns its generation, or -1 when it was cut.
+  t.level = function (out, cap) {
+    var text = mode === 'link' ? location.hash : String(Module.talvexText || '');
+    var bytes = new TextEncoder().encode(text);
+    var n = Math.min(bytes.length, cap - 1);
+    HEAPU8.set(bytes.subarray(0, n), out);
+    HEAPU8[out + n] = 0;
+    return n < bytes.length ? -1 : t.levelGeneration();
+  };
+  t.levelGeneration = function () { return Module.talvexGeneration | 0; };
+  // The level page's new text (or, with the same text, a restart).
+  t.setLevel = function (text) {
+    Module.talvexText = text;
+    Module.talvexGeneration = (Module.talvexGeneration | 0) + 1;
+    if (t.wake) t.wake();
+  };
+  // A link that does not open: its one message, also under the frame.
+  t.linkDamaged = function (ptr) {
+    var end = HEAPU8.indexOf(0, ptr);
+    t.damaged = new TextDecoder().decode(HEAPU8.subarray(ptr, end));
+    status(t.damaged);
+  };
+  // Sends a key to the game as the keyboard does (the level page's buttons).
+  t.key = function (code) { send(MSG_KEY, code, 0); };
 
   // ---- the end screen ------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "physics/sim.h"
+#include "world/world.h"
 
 namespace {
 
@@ -127,6 +128,34 @@ TEST(LevelLink, DamagedLinksGetOneClearMessage) {
     if (!link_open(std::string(link_key) + link_base64url(flipped.data(), flipped.size()), level, error)) {
       EXPECT_FALSE(error.empty());
     }
+  }
+}
+
+// The level page's check of a text as the designer types it: the compiler's
+// "LINE: message", or a message without a line, and the compiled level of a
+// good text; the world is left empty either way.
+TEST(LevelLink, CheckTextGivesTheCompilersLineOrTheLevel) {
+  sim_setup_headless();
+  struct text_case {
+    std::string text;
+    std::string message_start;  // empty: the text passes
+  };
+  const std::vector<text_case> cases = {
+      {"pin top at 120 40\nblue ball b at 120 100\nrope r from top to b\n", ""},
+      {"pin top at 120 40\nblue bal b at 120 100\n", "2: "},
+      {"title Nothing\n# only a comment\n", "holds no level"},
+  };
+  for (const text_case& c : cases) {
+    link_level level;
+    std::string error;
+    const bool ok = link_check_text(c.text, level, error);
+    EXPECT_EQ(ok, c.message_start.empty()) << c.text << " -> " << error;
+    if (ok) {
+      EXPECT_EQ(level.bytes, lf_compile(level.level));
+    } else {
+      EXPECT_EQ(error.rfind(c.message_start, 0), 0u) << c.text << " -> " << error;
+    }
+    for (int i = 0; i < world_slots; ++i) EXPECT_EQ(nodes[i], nullptr);
   }
 }
 

@@ -1,7 +1,10 @@
 // tools/shot/main.cpp - talvex-shot: the real game on the headless backend,
 // driven by a script, writing PNG frames and a WAV of all its sound.
 //
-//   talvex-shot --pack FILE --data-dir DIR --script FILE --out DIR
+//   talvex-shot --pack FILE --data-dir DIR --script FILE --out DIR [--link LINK]
+//
+// With --link the run plays that level link on its own (game/link_play.h),
+// as the browser's game page plays an address with "#level=...".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,14 +24,14 @@ namespace fs = std::filesystem;
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: talvex-shot --pack FILE --data-dir DIR --script FILE --out DIR\n");
+  std::fprintf(stderr, "usage: talvex-shot --pack FILE --data-dir DIR --script FILE --out DIR [--link LINK]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pack, data_dir, script_path, out_dir;
+  std::string pack, data_dir, script_path, out_dir, link;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (i + 1 >= argc) return usage();
@@ -40,6 +43,8 @@ int main(int argc, char** argv) {
       script_path = argv[++i];
     else if (a == "--out")
       out_dir = argv[++i];
+    else if (a == "--link")
+      link = argv[++i];
     else
       return usage();
   }
@@ -88,7 +93,7 @@ int main(int argc, char** argv) {
     pack_dir = scratch;
   }
 
-  const shot_run_result result = shot_run(script, pack_dir.string(), data_dir);
+  const shot_run_result result = shot_run(script, pack_dir.string(), data_dir, link);
   if (!scratch.empty()) fs::remove_all(scratch, ec);
 
   int status = 0;

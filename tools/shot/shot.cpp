@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/headless.h"
+#include "game/link_play.h"
 #include "game/startup.h"
 
 namespace {
@@ -122,7 +123,7 @@ void on_audio(const int16_t* block, int count, void* user) {
 }  // namespace
 
 shot_run_result shot_run(const shot_script& script, const std::string& pack_dir,
-                         const std::string& data_dir) {
+                         const std::string& data_dir, const std::string& link) {
   shot_run_result result;
   run_state state{&script, &result, std::vector<uint16_t>(frame_pixels, 0), 0};
   headless_reset();
@@ -137,7 +138,7 @@ shot_run_result shot_run(const shot_script& script, const std::string& pack_dir,
   headless_set_audio_sink(on_audio, &result.audio);
   plat_open_display();
   take_due_shots(state, 0);
-  result.status = main_routine();
+  result.status = link.empty() ? main_routine() : link_play_routine(link.c_str());
   plat_close_display();
   result.frames = headless_frame_count();
   // Shots scripted after the game ended show its last frame.

@@ -45,5 +45,8 @@ struct shot_run_result {
 
 // Runs the game once: the pack is found in `pack_dir` (as "talvex.pak"),
 // settings and profiles in `data_dir`. Resets the headless backend first.
+// With a level link in `link` the run plays that link on its own
+// (game/link_play.h) in place of the whole game, as the browser's game page
+// does when its address holds "#level=...".
 shot_run_result shot_run(const shot_script& script, const std::string& pack_dir,
-                         const std::string& data_dir);
+                         const std::string& data_dir, const std::string& link = {});

@@ -1,0 +1,39 @@
+// game/link_play.cpp - a level link played on its own.
+#include "game/link_play.h"
+
+#include <string>
+#include <vector>
+
+#include "base/log.h"
+#include "game/startup.h"
+#include "ui/screens.h"
+#include "world/level_link.h"
+#include "world/world.h"
+
+int link_play_routine(const char* link, const char* pack, void (*damaged)(const char* message)) {
+  if (open_run(pack, nullptr) != 0) return 1;
+  link_level opened;
+  std::string error;
+  int status = 0;
+  if (!link_open(link, opened, error)) {
+    log_message(log_error, "%s", error.c_str());
+    if (damaged) damaged(error.c_str());
+    status = preview_message(error.c_str(), nullptr, nullptr) == -10 ? 1 : 0;
+  } else {
+    log_message(log_info, "link: the level \"%s\"", opened.level.title.c_str());
+    std::vector<preview_tap> taps;
+    for (const lf_tap& t : opened.level.solution) taps.push_back(preview_tap{t.x, t.y, t.step});
+    bool solution = false;
+    int r;
+    do {
+      const preview_play p{opened.bytes.data(), static_cast<uint32_t>(opened.bytes.size()), 0, taps.data(),
+                           static_cast<int>(taps.size()), solution, nullptr, nullptr};
+      r = preview_level(p);
+      solution = r == preview_solution;
+    } while (r == preview_restart || r == preview_solution);
+    status = r == preview_failed ? 1 : 0;
+  }
+  clear_world();
+  close_run();
+  return status;
+}
