@@ -239,6 +239,14 @@ int main(int argc, char** argv) {
 
   std::string report;
   char line[1024];
+  report += "# the level songs' peaks before the doubling:";
+  for (int k = 0; k < level_songs; ++k) {
+    int peak = 0;
+    for (int16_t v : songs[static_cast<size_t>(k)]) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    std::snprintf(line, sizeof line, " Music_%d %d", k + 1, peak);
+    report += line;
+  }
+  report += "\n";
   std::snprintf(line, sizeof line,
                 "# Effects of each level's stored solution over its song, mixed as the refill does: the\n"
                 "# effects, samples clipped by the output's doubling (sum beyond +-16383 before it), of\n"
