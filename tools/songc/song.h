@@ -18,7 +18,7 @@ namespace songc {
 // min_note_hz. The floor is what the songs reach with their dynamics kept
 // (the gates below); the aim is -24, to be reached through the arrangement
 // and the instruments, never by squashing notes.
-constexpr double min_song_lufs = -27.5;
+constexpr double min_song_lufs = -27.1;
 constexpr double low_split_hz = 80.0;
 constexpr double max_low_share = 0.25;
 constexpr double max_off_share = 0.05;
