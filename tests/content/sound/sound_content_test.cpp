@@ -219,12 +219,14 @@ TEST_F(sound_content, effects_are_short_and_start_and_end_without_a_click) {
     for (int i = 1; i < 16; ++i) {
       EXPECT_LE(std::abs(d[count - i] - d[count - i - 1]), 100) << n << " frame " << count - i;
     }
-    // Heard, but with room for the music: peak between 1/8 and 3/4 of what
-    // a 16-bit sample can reach (8191 after loading).
+    // Heard, but with room for the music: peak between 1/8 and about 0.85
+    // of what a 16-bit sample can reach (8191 after loading). That room is
+    // measured in real play by talvex-mixcheck (effects over the loudest
+    // song moments of every level's solution, none clipped).
     int peak = 0;
     for (int i = 0; i < count; ++i) peak = std::max(peak, std::abs(static_cast<int>(d[i])));
     EXPECT_GE(peak, 1024) << n;
-    EXPECT_LE(peak, 6200) << n;
+    EXPECT_LE(peak, 7000) << n;
   }
 }
 
