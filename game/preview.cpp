@@ -14,13 +14,13 @@
 #endif
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "base/log.h"
+#include "game/link_play.h"
 #include "game/startup.h"
 #include "physics/level_measures.h"
 #include "pack/registry.h"
@@ -95,8 +95,7 @@ bool file_changed(void* user) {
 // ---- compiling ------------------------------------------------------------------
 
 struct compiled_level {
-  lf_level level;
-  byte_block bytes;
+  link_level checked;
   std::vector<preview_tap> taps;
 };
 
@@ -125,24 +124,16 @@ bool read_text(const char* path, std::string& text, std::string& error) {
 // Compiles the file. False with the first error, "FILE:LINE: message" or
 // "FILE: message", in `error`.
 bool compile_file(const char* path, compiled_level& out, std::string& error) {
+  out = compiled_level{};
   std::string text;
   if (!read_text(path, text, error)) return false;
   std::string why;
-  out = compiled_level{};
-  if (!lf_parse(text, out.level, why)) {
-    error = std::string(path) + ":" + why;
+  bool on_a_line = false;
+  if (!link_check_text(text, out.checked, why, &on_a_line)) {
+    error = std::string(path) + (on_a_line ? ":" : ": ") + why;
     return false;
   }
-  if (out.level.nodes.empty() && out.level.rigs.empty() && out.level.ropes.empty()) {
-    error = std::string(path) + ": holds no level (no nodes, rigs or ropes)";
-    return false;
-  }
-  out.bytes = lf_compile(out.level);
-  if (!link_loader_keeps(out.level, out.bytes, why)) {
-    error = std::string(path) + ": " + why;
-    return false;
-  }
-  for (const lf_tap& t : out.level.solution) out.taps.push_back(preview_tap{t.x, t.y, t.step});
+  for (const lf_tap& t : out.checked.level.solution) out.taps.push_back(preview_tap{t.x, t.y, t.step});
   return true;
 }
 
@@ -171,53 +162,8 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
-struct measure_job {
-  lf_level level;
-  int number;  // NN of a file named NN-*.txt (its own shipped level is left out), else 0
-  std::vector<lm_earlier> shipped;
-};
-
-void print_stage(lm_stage stage, const lm_stats& so_far, void* user) {
-  const auto* job = static_cast<const measure_job*>(user);
-  for (const std::string& line : lm_stage_lines(stage, job->level, so_far)) say(line);
-  if (stage == lm_stage_solution)
-    for (const std::string& u : so_far.under_buttons) say("  " + u);
-}
-
-void measure(measure_job& job) {
-  const auto t0 = std::chrono::steady_clock::now();
-  lm_stats s;
-  std::vector<lm_earlier> others;
-  for (const lm_earlier& e : job.shipped)
-    if (e.number != job.number) others.push_back(e);
-  lm_compare(job.level, others, s);
-  std::string like = "  likeness: ";
-  if (s.likeness.empty()) {
-    like += "no shipped level to compare with";
-  } else {
-    char share[32];
-    std::snprintf(share, sizeof share, "%.0f", 100 * s.likeness.front().contained);
-    like += "closest shipped level " + std::to_string(s.likeness.front().level) + " (" + share +
-            " % of its layout found here); copies of shipped levels: ";
-    std::string flags;
-    for (const lm_likeness& l : s.likeness)
-      if (l.flagged) flags += (flags.empty() ? "" : ", ") + std::to_string(l.level);
-    like += flags.empty() ? "none" : flags;
-  }
-  say(like);
-  lm_options options;
-  options.ready = print_stage;
-  options.user = &job;
-  const int r = lm_measure(job.level, job.number, {}, s, options);
-  if (r == 0) {
-    char line[96];
-    std::snprintf(line, sizeof line, "  measured in %.1f s",
-                  std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    say(line);
-  } else {
-    say("  the measures could not load the level");
-  }
-}
+// One line of the measures on stdout.
+void say_measure(int, const char* line, void*) { say(line); }
 
 // The measuring process of the preview: `program --measure FILE --pack
 // PACK`, its stdout on a pipe. One at a time; a new one stops the old first.
@@ -329,29 +275,7 @@ void pump_measures(measuring_child* m) { m->pump(); }
 
 namespace {
 
-// A level link: checked in full, then played until Esc; a damaged link
-// shows its one message instead.
-int preview_link(const char* link) {
-  link_level opened;
-  std::string error;
-  int r;
-  if (!link_open(link, opened, error)) {
-    log_message(log_error, "%s", error.c_str());
-    r = preview_message(error.c_str(), nullptr, nullptr);
-    return r == -10 ? 1 : 0;
-  }
-  say("preview: the link's level \"" + opened.level.title + "\"");
-  std::vector<preview_tap> taps;
-  for (const lf_tap& t : opened.level.solution) taps.push_back(preview_tap{t.x, t.y, t.step});
-  bool solution = false;
-  do {
-    preview_play p{opened.bytes.data(), static_cast<uint32_t>(opened.bytes.size()), 0, taps.data(),
-                   static_cast<int>(taps.size()), solution, nullptr, nullptr};
-    r = preview_level(p);
-    solution = r == preview_solution;
-  } while (r == preview_restart || r == preview_solution);
-  return r == preview_failed ? 1 : 0;
-}
+void say_link_level(const char* title) { say(std::string("preview: the link's level \"") + title + "\""); }
 
 }  // namespace
 
@@ -359,7 +283,9 @@ int preview_routine(const char* path, const char* pack, const char* measurer) {
   if (open_run(pack, nullptr) != 0) return 1;
   set_show_unfocused(true);  // the editor beside it has the focus
   if (std::strstr(path, "#level=") || std::strncmp(path, "level=", 6) == 0) {
-    const int status = preview_link(path);
+    link_play_hooks hooks;
+    hooks.opened = say_link_level;
+    const int status = link_play(path, hooks);
     clear_world();
     close_run();
     return status;
@@ -382,16 +308,16 @@ int preview_routine(const char* path, const char* pack, const char* measurer) {
       break;
     }
     log_message(log_info, "preview: %s loaded", path);
-    say(std::string("preview: ") + path + ": \"" + level.level.title + "\", " +
-        std::to_string(level.level.ropes.size()) + " ropes, " + std::to_string(level.taps.size()) +
+    say(std::string("preview: ") + path + ": \"" + level.checked.level.title + "\", " +
+        std::to_string(level.checked.level.ropes.size()) + " ropes, " + std::to_string(level.taps.size()) +
         " taps in the solution" + (measurer ? "; measuring" : ""));
     measures.start(path);
     solution = false;
     // Play until the file changes or the preview ends.
     int r;
     do {
-      preview_play p{level.bytes.data(),
-                     static_cast<uint32_t>(level.bytes.size()),
+      preview_play p{level.checked.bytes.data(),
+                     static_cast<uint32_t>(level.checked.bytes.size()),
                      preview_song_of(path),
                      level.taps.data(),
                      static_cast<int>(level.taps.size()),
@@ -419,15 +345,15 @@ int preview_measure_routine(const char* path, const char* pack) {
   setpriority(PRIO_PROCESS, 0, 10);
   // The shipped levels of the pack, for the likeness; then the catalogue
   // without pictures or sounds, as the measures need only the outlines.
-  measure_job job;
-  job.number = preview_level_number(path);
+  const int number = preview_level_number(path);
+  std::vector<lm_earlier> shipped;
   const char* pack_path = game_pack_path(pack);
   if (!pack_path) return 1;
   {
     zu_packsystem registry;
     registry.addtype(type_ooid, nullptr, nullptr);
     if (registry.addpack(pack_path) != 0) return 1;
-    job.shipped = shipped_levels(registry);
+    shipped = shipped_levels(registry);
   }
   build_catalogue();
   compiled_level level;
@@ -436,7 +362,6 @@ int preview_measure_routine(const char* path, const char* pack) {
     log_message(log_error, "%s", error.c_str());
     return 1;
   }
-  job.level = std::move(level.level);
-  measure(job);
+  lm_measure_lines(level.checked.level, number, &shipped, say_measure, nullptr);
   return 0;
 }

@@ -10,10 +10,7 @@
 // without resources (physics/sim.h), and leaves the world empty.
 #include <emscripten.h>
 
-#include <chrono>
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "physics/level_measures.h"
 #include "physics/sim.h"
@@ -36,12 +33,7 @@ void set_up() {
 // the header and the closing line) and the text.
 EM_JS(void, js_measure_line, (int stage, const char* line), { Module.talvexLine(stage, UTF8ToString(line)); });
 
-void stage_ready(lm_stage stage, const lm_stats& so_far, void* user) {
-  const auto* level = static_cast<const lf_level*>(user);
-  for (const std::string& line : lm_stage_lines(stage, *level, so_far)) js_measure_line(stage, line.c_str());
-  if (stage == lm_stage_solution)
-    for (const std::string& u : so_far.under_buttons) js_measure_line(stage, ("  " + u).c_str());
-}
+void measure_line(int stage, const char* line, void*) { js_measure_line(stage, line); }
 
 }  // namespace
 
@@ -103,20 +95,7 @@ EMSCRIPTEN_KEEPALIVE int web_level_measure(const char* text) {
   link_level level;
   std::string error;
   if (!link_check_text(text, level, error)) return -1;
-  const auto t0 = std::chrono::steady_clock::now();
-  lm_stats s;
-  lm_options options;
-  options.ready = stage_ready;
-  options.user = &level.level;
-  if (lm_measure(level.level, 0, {}, s, options) != 0) {
-    js_measure_line(-1, "  the measures could not load the level");
-    return -1;
-  }
-  char line[96];
-  std::snprintf(line, sizeof line, "  measured in %.1f s",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  js_measure_line(-1, line);
-  return 0;
+  return lm_measure_lines(level.level, 0, nullptr, measure_line, nullptr) == 0 ? 0 : -1;
 }
 
 }  // extern "C"

@@ -1160,3 +1160,61 @@ double lm_block_luck(const std::vector<std::string>& block) {
   }
   return -1;
 }
+
+namespace {
+
+struct line_sink {
+  const lf_level* level;
+  void (*line)(int stage, const char* text, void* user);
+  void* user;
+};
+
+void stage_lines_ready(lm_stage stage, const lm_stats& so_far, void* user) {
+  const auto* sink = static_cast<const line_sink*>(user);
+  for (const std::string& line : lm_stage_lines(stage, *sink->level, so_far))
+    sink->line(stage, line.c_str(), sink->user);
+  if (stage == lm_stage_solution)
+    for (const std::string& u : so_far.under_buttons) sink->line(stage, ("  " + u).c_str(), sink->user);
+}
+
+}  // namespace
+
+int lm_measure_lines(const lf_level& level, int number, const std::vector<lm_earlier>* earlier,
+                     void (*line)(int stage, const char* text, void* user), void* user) {
+  const auto t0 = std::chrono::steady_clock::now();
+  lm_stats s;
+  if (earlier) {
+    std::vector<lm_earlier> others;
+    for (const lm_earlier& e : *earlier)
+      if (e.number != number) others.push_back(e);
+    lm_compare(level, others, s);
+    std::string like = "  likeness: ";
+    if (s.likeness.empty()) {
+      like += "no shipped level to compare with";
+    } else {
+      char share[32];
+      std::snprintf(share, sizeof share, "%.0f", 100 * s.likeness.front().contained);
+      like += "closest shipped level " + std::to_string(s.likeness.front().level) + " (" + share +
+              " % of its layout found here); copies of shipped levels: ";
+      std::string flags;
+      for (const lm_likeness& l : s.likeness)
+        if (l.flagged) flags += (flags.empty() ? "" : ", ") + std::to_string(l.level);
+      like += flags.empty() ? "none" : flags;
+    }
+    line(-1, like.c_str(), user);
+  }
+  line_sink sink{&level, line, user};
+  lm_options options;
+  options.ready = stage_lines_ready;
+  options.user = &sink;
+  const int r = lm_measure(level, number, {}, s, options);
+  if (r != 0) {
+    line(-1, "  the measures could not load the level", user);
+    return r;
+  }
+  char closing[96];
+  std::snprintf(closing, sizeof closing, "  measured in %.1f s",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  line(-1, closing, user);
+  return 0;
+}

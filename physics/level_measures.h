@@ -152,6 +152,17 @@ struct lm_options {
 int lm_measure(const lf_level& level, int number, const std::vector<lm_earlier>& earlier,
                lm_stats& out, const lm_options& options = {});
 
+// The measures as lines of text, each handed to `line` as soon as it is
+// ready, with the stage that made it (-1 for the others): with `earlier`
+// (not null, even when empty), first the likeness line, comparing with every
+// earlier level but the one numbered `number`; then each stage's lines
+// (lm_stage_lines, and after the solution stage the pots and resting balls
+// under the buttons); then "  measured in X.X s", or "  the measures could
+// not load the level". What the preview's measuring mode prints and the
+// browser's level page shows. Returns lm_measure's result.
+int lm_measure_lines(const lf_level& level, int number, const std::vector<lm_earlier>* earlier,
+                     void (*line)(int stage, const char* text, void* user), void* user);
+
 // Only the likeness part (cheap): fills out.likeness.
 void lm_compare(const lf_level& level, const std::vector<lm_earlier>& earlier, lm_stats& out);
 // How much of `earlier` lies in `later` (see docs/levels.md). Flagged when

@@ -442,7 +442,7 @@ int play_level(int level) { return run_level(level, nullptr); }
 
 int preview_level(const preview_play& p) { return run_level(0, &p); }
 
-int preview_message(const char* text, bool (*changed)(void* user), void* user) {
+int preview_message(const char* text, bool (*changed)(void* user), void* user, const char* footer) {
   zu_packres* font = getres(type_imag, "font_sys");
   if (!font) {
     report_missing("picture", "font_sys");
@@ -470,8 +470,12 @@ int preview_message(const char* text, bool (*changed)(void* user), void* user) {
       line += n;
       if (*line == '\n') ++line;
     }
-    put_text(4, frame_height - 30, "Waiting for the next save.");
-    put_text(4, frame_height - 18, "Esc ends the preview.");
+    if (footer) {
+      put_text(4, frame_height - 18, footer);
+    } else {
+      put_text(4, frame_height - 30, "Waiting for the next save.");
+      put_text(4, frame_height - 18, "Esc ends the preview.");
+    }
     present();
     const bool quit = pump_messages() < 0;
     if (!quit && changed && changed(user)) return 1;

@@ -103,8 +103,9 @@ int preview_level(const preview_play& p);
 // A message on a dark frame in the small font (lines broken to fit), shown
 // until the level's file changes (1) or Esc or a quit message ends the
 // preview (-1); -10 when "Font_Small" is missing. The preview shows the
-// compiler's first error with it.
-int preview_message(const char* text, bool (*changed)(void* user), void* user);
+// compiler's first error with it. Under the message: "Waiting for the next
+// save." and "Esc ends the preview.", or `footer` alone when not null.
+int preview_message(const char* text, bool (*changed)(void* user), void* user, const char* footer = nullptr);
 
 // The four-second intro of a level, playing song "Music_%d" with
 // music_index + 1. 0 at its end, -1 on a quit message, -10 when "Text_Ready"

@@ -434,12 +434,14 @@ bool link_open(const std::string& link, link_level& out, std::string& error) {
   return true;
 }
 
-bool link_check_text(const std::string& text, link_level& out, std::string& error) {
+bool link_check_text(const std::string& text, link_level& out, std::string& error, bool* on_a_line) {
   out = link_level{};
   out.text = text;
+  if (on_a_line) *on_a_line = false;
   std::string why;
   if (!lf_parse(out.text, out.level, why)) {
     error = why;
+    if (on_a_line) *on_a_line = true;  // the compiler's errors name their line
     return false;
   }
   if (out.level.nodes.empty() && out.level.rigs.empty() && out.level.ropes.empty()) {

@@ -70,9 +70,11 @@ bool link_open(const std::string& link, link_level& out, std::string& error);
 // parse, "holds no level", the compile and the loader's check, in the
 // world (left empty again). False with one message in `error`:
 // "LINE: message" for an error on a line (the compiler's), else a message
-// without a line. The browser's level page shows these as the designer
-// types and plays the level it gives.
-bool link_check_text(const std::string& text, link_level& out, std::string& error);
+// without a line; `on_a_line`, when not null, says which. The browser's
+// level page shows these as the designer types and plays the level it
+// gives; the preview puts the file's name before them.
+bool link_check_text(const std::string& text, link_level& out, std::string& error,
+                     bool* on_a_line = nullptr);
 
 // Loads compiled level bytes into the world and compares what the
 // loader kept with the level's tables: false with the reason when it skipped

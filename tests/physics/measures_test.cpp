@@ -302,6 +302,50 @@ TEST(measures, likeness_finds_a_layout_inside_another) {
   EXPECT_TRUE(taps.flagged);
 }
 
+// The measures as lines, as the preview's measuring mode prints them and
+// the browser's level page shows them: without earlier levels no likeness
+// line, each stage's lines tagged with their stage, the time last; with
+// earlier levels the likeness first, leaving out the level's own number.
+TEST(measures, lines_come_stage_by_stage_and_the_likeness_only_with_earlier_levels) {
+  struct line {
+    int stage;
+    std::string text;
+    bool operator==(const line&) const = default;
+  };
+  const auto collect = [](int stage, const char* text, void* user) {
+    static_cast<std::vector<line>*>(user)->push_back(line{stage, text});
+  };
+  const lf_level level = parse(two_drops);
+  std::vector<line> got;
+  ASSERT_EQ(lm_measure_lines(level, 20, nullptr, collect, &got), 0);
+  lm_stats s;
+  ASSERT_EQ(lm_measure(level, 20, {}, s), 0);
+  std::vector<line> want;
+  for (int stage = lm_stage_solution; stage <= lm_stage_fewer_cuts; ++stage) {
+    for (const std::string& l : lm_stage_lines(static_cast<lm_stage>(stage), level, s))
+      want.push_back(line{stage, l});
+    if (stage == lm_stage_solution)
+      for (const std::string& u : s.under_buttons) want.push_back(line{stage, "  " + u});
+  }
+  ASSERT_EQ(got.size(), want.size() + 1);
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+  EXPECT_EQ(got.back().stage, -1);
+  EXPECT_EQ(got.back().text.rfind("  measured in ", 0), 0u) << got.back().text;
+  EXPECT_EQ(got.back().text.substr(got.back().text.size() - 2), " s");
+
+  const std::vector<lm_earlier> earlier = {{7, parse(two_drops)}, {20, parse(two_drops)}};
+  std::vector<line> with;
+  ASSERT_EQ(lm_measure_lines(level, 20, &earlier, collect, &with), 0);
+  ASSERT_EQ(with.size(), got.size() + 1);
+  EXPECT_EQ(with.front(), (line{-1, "  likeness: closest shipped level 7 (100 % of its layout found here); "
+                                    "copies of shipped levels: 7"}));
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), with.begin() + 1));
+  std::vector<line> alone;
+  const std::vector<lm_earlier> only_itself = {{20, parse(two_drops)}};
+  ASSERT_EQ(lm_measure_lines(level, 20, &only_itself, collect, &alone), 0);
+  EXPECT_EQ(alone.front(), (line{-1, "  likeness: no shipped level to compare with"}));
+}
+
 TEST(measures, stats_block_replaces_the_old_one_and_reads_back) {
   const std::string old_header =
       "# Level 9: Test\n# Idea: a test.\n#\n# talvex-solve summary:\n#   search: old\n#   shortest: old\n"

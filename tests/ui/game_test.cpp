@@ -295,4 +295,36 @@ TEST(ShotScript, ParsesCommandsIntoFramesAndReportsBadLines) {
   }
 }
 
+// A level file shot from its first frame (talvex-shot --level): the level
+// on the play screen from the start, never the logo, and its rope cut as in
+// the game.
+TEST_F(Game, ALevelFileIsShotFromItsFirstFrame) {
+  const std::string level = dirs.root + "/mine.txt";
+  std::ofstream(level) << "title Mine\npin top at 60 40\nblue ball b at 60 100\nblue pot pot at 120 250\n"
+                          "rope r from top to b slack -3.3\n";
+  shot_script script;
+  std::string error;
+  ASSERT_EQ(shot_parse("wait 1\nshot first\nwait 40\nshot hanging\ntap 60 70\nwait 2\ntap 210 290\nwait 60\nshot fallen\n", script,
+                       error),
+            0)
+      << error;
+  const shot_run_result r = shot_run(script, dirs.pack_dir, dirs.data_dir, {}, level);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(data_exists("save.000")) << "a level file plays outside every profile";
+  const shot_run_result game = run("wait 1\nshot first\n");
+  ASSERT_EQ(game.shots.at("first").size(), r.shots.at("first").size());
+  EXPECT_NE(r.shots.at("first"), game.shots.at("first")) << "the level's first frame is the game's";
+  EXPECT_NE(pixel(r.shots.at("first"), 120, 160), placeholder_colour("Logo_Screen"));
+  const uint16_t ball = placeholder_colour("Ball_32_Blue");
+  auto ball_near = [&](const std::vector<uint16_t>& frame, int y) {
+    int n = 0;
+    for (int dy = -10; dy < 10; ++dy)
+      for (int dx = -10; dx < 10; ++dx) n += pixel(frame, 60 + dx, y + dy) == ball;
+    return n;
+  };
+  EXPECT_GT(ball_near(r.shots.at("first"), 100), 100) << "the ball hangs from the first frame";
+  EXPECT_GT(ball_near(r.shots.at("hanging"), 100), 100);
+  EXPECT_EQ(ball_near(r.shots.at("fallen"), 100), 0) << "the tap cut the rope";
+}
+
 }  // namespace

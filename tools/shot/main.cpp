@@ -1,10 +1,14 @@
 // tools/shot/main.cpp - talvex-shot: the real game on the headless backend,
 // driven by a script, writing PNG frames and a WAV of all its sound.
 //
-//   talvex-shot --pack FILE --data-dir DIR --script FILE --out DIR [--link LINK]
+//   talvex-shot --pack FILE --data-dir DIR --script FILE --out DIR
+//               [--link LINK | --level FILE]
 //
 // With --link the run plays that level link on its own (game/link_play.h),
-// as the browser's game page plays an address with "#level=...".
+// as the browser's game page plays an address with "#level=...". With
+// --level it plays the level text in FILE from its first frame, as the
+// level preview does (game/preview.h, without the measures): the frames a
+// level's designer looks at, at 1x.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,14 +28,17 @@ namespace fs = std::filesystem;
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: talvex-shot --pack FILE --data-dir DIR --script FILE --out DIR [--link LINK]\n");
+  std::fprintf(stderr,
+               "usage: talvex-shot --pack FILE --data-dir DIR --script FILE --out DIR [--link LINK | --level FILE]\n"
+               "  --link LINK   play that level link on its own, in place of the whole game\n"
+               "  --level FILE  play the level text in FILE from its first frame, as the level preview does\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pack, data_dir, script_path, out_dir, link;
+  std::string pack, data_dir, script_path, out_dir, link, level;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (i + 1 >= argc) return usage();
@@ -45,10 +52,13 @@ int main(int argc, char** argv) {
       out_dir = argv[++i];
     else if (a == "--link")
       link = argv[++i];
+    else if (a == "--level")
+      level = argv[++i];
     else
       return usage();
   }
   if (pack.empty() || data_dir.empty() || script_path.empty() || out_dir.empty()) return usage();
+  if (!link.empty() && !level.empty()) return usage();
 
   // Opened without blocking: a FIFO or a directory is refused with its kind.
   const char* why = nullptr;
@@ -93,7 +103,7 @@ int main(int argc, char** argv) {
     pack_dir = scratch;
   }
 
-  const shot_run_result result = shot_run(script, pack_dir.string(), data_dir, link);
+  const shot_run_result result = shot_run(script, pack_dir.string(), data_dir, link, level);
   if (!scratch.empty()) fs::remove_all(scratch, ec);
 
   int status = 0;

@@ -7,6 +7,7 @@
 
 #include "platform/headless.h"
 #include "game/link_play.h"
+#include "game/preview.h"
 #include "game/startup.h"
 
 namespace {
@@ -123,7 +124,7 @@ void on_audio(const int16_t* block, int count, void* user) {
 }  // namespace
 
 shot_run_result shot_run(const shot_script& script, const std::string& pack_dir,
-                         const std::string& data_dir, const std::string& link) {
+                         const std::string& data_dir, const std::string& link, const std::string& level) {
   shot_run_result result;
   run_state state{&script, &result, std::vector<uint16_t>(frame_pixels, 0), 0};
   headless_reset();
@@ -138,7 +139,10 @@ shot_run_result shot_run(const shot_script& script, const std::string& pack_dir,
   headless_set_audio_sink(on_audio, &result.audio);
   plat_open_display();
   take_due_shots(state, 0);
-  result.status = link.empty() ? main_routine() : link_play_routine(link.c_str());
+  if (!level.empty())
+    result.status = preview_routine(level.c_str(), nullptr, nullptr);
+  else
+    result.status = link.empty() ? main_routine() : link_play_routine(link.c_str());
   plat_close_display();
   result.frames = headless_frame_count();
   // Shots scripted after the game ended show its last frame.

@@ -1,5 +1,6 @@
-// tools/shot/shot.h - runs the real game (main_routine) on the headless
-// backend from a script, keeping named frames and all the audio.
+// tools/shot/shot.h - runs the real game (main_routine, a level link, or a
+// level file in the preview) on the headless backend from a script, keeping
+// named frames and all the audio.
 //
 // Script lines (one command a line, '#' starts a comment):
 //   ticks N      ticks per frame from here on (default 166)
@@ -47,6 +48,9 @@ struct shot_run_result {
 // settings and profiles in `data_dir`. Resets the headless backend first.
 // With a level link in `link` the run plays that link on its own
 // (game/link_play.h) in place of the whole game, as the browser's game page
-// does when its address holds "#level=...".
+// does when its address holds "#level=...". With a level text file in
+// `level` the run plays that level from its first frame through the level
+// preview (game/preview.h, without its measures) in place of the whole game.
 shot_run_result shot_run(const shot_script& script, const std::string& pack_dir,
-                         const std::string& data_dir, const std::string& link = {});
+                         const std::string& data_dir, const std::string& link = {},
+                         const std::string& level = {});
