@@ -62,8 +62,9 @@ int level_page_routine() {
       error = "The level text is longer than 64 KB.";
       generation = js_page_level_generation();
     } else {
-      ok = link_check_text(g_text, level, error);
-      if (!ok) error = "Line " + error;
+      bool on_a_line = false;
+      ok = link_check_text(g_text, level, error, &on_a_line);
+      if (!ok && on_a_line) error = "Line " + error;
     }
     int r;
     if (ok) {
